@@ -1,0 +1,94 @@
+// GUI: builds widgets from declarative tables, scaled by the display's rate, and keeps them by name.
+#pragma once
+#include <array>
+#include <initializer_list>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "Project/toolkit/toolkit.h"
+
+// A value in a record: null, a number or a text.
+class Value {
+public:
+    Value(std::nullptr_t) : v_(nullptr) {}
+    Value(int n) : v_(static_cast<double>(n)) {}
+    Value(double n) : v_(n) {}
+    Value(const wchar_t* text) : v_(std::wstring(text)) {}
+    Value(std::wstring text) : v_(std::move(text)) {}
+
+    bool is_null() const noexcept { return std::holds_alternative<std::nullptr_t>(v_); }
+    bool is_number() const noexcept { return std::holds_alternative<double>(v_); }
+    bool is_text() const noexcept { return std::holds_alternative<std::wstring>(v_); }
+    // Throws table_error when the value is not of that kind.
+    double number() const;
+    const std::wstring& text() const;
+    // A number as its display text, a text as it is; null as an empty text.
+    std::wstring as_text() const;
+
+private:
+    std::variant<std::nullptr_t, double, std::wstring> v_;
+};
+
+// A table record: keys with values. A key that is present counts even when its value is null.
+class Record {
+public:
+    Record() = default;
+    Record(std::initializer_list<std::pair<std::string, Value>> keys) : keys_(keys) {}
+    const Value* find(std::string_view key) const;
+    bool has(std::string_view key) const { return find(key) != nullptr; }
+
+private:
+    std::vector<std::pair<std::string, Value>> keys_;
+};
+
+// Ordered tables: by the widget's text (labels, buttons, radio buttons), or a plain list (entries).
+using Table = std::vector<std::pair<std::wstring, Record>>;
+using EntryTable = std::vector<Record>;
+
+// A table that the builder cannot lay out: a required key missing or of the wrong kind, an unknown
+// style or action.
+class table_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class GUI {
+public:
+    explicit GUI(toolkit::Container& init_window_name);
+    GUI(const GUI&) = delete;
+    GUI& operator=(const GUI&) = delete;
+
+    // For the main window's builder only.
+    void set_init_window(std::wstring_view window_title, std::array<double, 2> size, const std::wstring& icon);
+
+    // A labelled group in this builder's container; position names the point that lies at (x, y):
+    // "center", "nw", "n", "ne", "w", "e", "sw", "s", "se".
+    toolkit::Group& set_init_labelframe(std::wstring_view text, double x, double y, double width, double height,
+                                        std::wstring_view position = L"center",
+                                        std::wstring_view labelframe_style = L"primary");
+
+    void set_label(const Table& create_label_component);
+    void set_entry(const EntryTable& create_entry_component);
+    void set_button(const Table& create_button_component);
+    void set_radiobutton(toolkit::TextVar& var, const Table& create_radiobutton_component);
+
+    toolkit::Registry<toolkit::TextVar>& get_local_vars() { return local_vars; }
+    toolkit::Registry<toolkit::Button>& get_button_value() { return button_value; }
+    toolkit::Registry<toolkit::Label>& get_label_name() { return label_name; }
+
+    toolkit::Container& init_window_name;
+    const double screen_scale_rate;
+    toolkit::Registry<toolkit::TextVar> local_vars;
+    toolkit::Registry<toolkit::Entry> entry_value;
+    toolkit::Registry<toolkit::Button> button_value;
+    toolkit::Registry<toolkit::Label> label_name;
+
+private:
+    // Variables stay alive when a later registration replaces them: their fields still show them.
+    std::vector<std::unique_ptr<toolkit::TextVar>> owned_vars_;
+};

@@ -1,0 +1,32 @@
+// The table of named actions, resolved by name when a button is pressed or a radio button is built.
+#include "Project/method/actions.h"
+
+#include <array>
+
+#include "Project/method/click_engine.h"
+#include "Project/method/click_type.h"
+#include "Project/method/target_actions.h"
+
+namespace method {
+namespace {
+
+constexpr std::array<NamedAction, 8> actions{{
+    {"cycle_click", &cycle_click, nullptr},
+    {"clear_cycle_click", &clear_cycle_click, nullptr},
+    {"radiobutton_value", nullptr, &radiobutton_value},
+    {"set_top", &set_top, nullptr},
+    {"set_down", &set_down, nullptr},
+    {"set_yop_p", &set_yop_p, nullptr},
+    {"kill", &kill, nullptr},
+    {"bin", &bin, nullptr},
+}};
+
+} // namespace
+
+const NamedAction* find_action(std::string_view name) {
+    for (const NamedAction& action : actions)
+        if (action.name == name) return &action;
+    return nullptr;
+}
+
+} // namespace method

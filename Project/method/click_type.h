@@ -1,0 +1,13 @@
+// The click type chosen with the radio buttons: 1 left, any other value right.
+#pragma once
+#include <atomic>
+#include <string_view>
+
+namespace method {
+
+inline std::atomic<int> r_v{1};
+
+// Sets r_v from the radio variable's text ("1" or "2"); a text that is no whole number leaves it.
+void radiobutton_value(std::wstring_view value);
+
+} // namespace method

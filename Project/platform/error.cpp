@@ -1,0 +1,50 @@
+// Turns Windows error codes into platform::error with the system's message text.
+#include "Project/platform/error.h"
+
+#include <windows.h>
+
+#include "Project/logic/utf8.h"
+
+namespace platform {
+namespace {
+
+std::string describe(std::string_view call, unsigned long code, bool is_hresult) {
+    wchar_t* buffer = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring message;
+    if (length != 0 && buffer != nullptr) {
+        message.assign(buffer, length);
+        while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+            message.pop_back();
+    }
+    if (buffer != nullptr) LocalFree(buffer);
+
+    char number[32];
+    snprintf(number, sizeof number, is_hresult ? "0x%08lX" : "%lu", code);
+    std::string text(call);
+    text += " failed (";
+    text += number;
+    text += ")";
+    if (!message.empty()) {
+        text += ": ";
+        text += logic::to_utf8(message);
+    }
+    return text;
+}
+
+} // namespace
+
+error::error(std::string_view call, unsigned long code, bool is_hresult)
+    : std::runtime_error(describe(call, code, is_hresult)), code_(code) {}
+
+void throw_last_error(std::string_view call) {
+    throw error(call, GetLastError());
+}
+
+void check_hresult(long hr, std::string_view call) {
+    if (FAILED(hr)) throw error(call, static_cast<unsigned long>(hr), true);
+}
+
+} // namespace platform

@@ -1,0 +1,92 @@
+// One small owner per Windows release function; nothing here is copyable.
+#pragma once
+#include <windows.h>
+
+#include <utility>
+
+namespace platform {
+
+// Owns a value that a single function releases; Null is the value that needs no release.
+template <class T, auto Release, auto Null = T{}>
+class unique_handle {
+public:
+    unique_handle() noexcept = default;
+    explicit unique_handle(T value) noexcept : value_(value) {}
+    unique_handle(const unique_handle&) = delete;
+    unique_handle& operator=(const unique_handle&) = delete;
+    unique_handle(unique_handle&& other) noexcept : value_(std::exchange(other.value_, Null)) {}
+    unique_handle& operator=(unique_handle&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.value_, Null));
+        return *this;
+    }
+    ~unique_handle() { reset(); }
+
+    T get() const noexcept { return value_; }
+    explicit operator bool() const noexcept { return value_ != Null; }
+    T release() noexcept { return std::exchange(value_, Null); }
+    void reset(T value = Null) noexcept {
+        T old = std::exchange(value_, value);
+        if (old != Null) Release(old);
+    }
+    T* put() noexcept {
+        reset();
+        return &value_;
+    }
+
+private:
+    T value_ = Null;
+};
+
+namespace detail {
+inline void close_handle(HANDLE h) noexcept { CloseHandle(h); }
+inline void destroy_icon(HICON h) noexcept { DestroyIcon(h); }
+inline void delete_dc(HDC h) noexcept { DeleteDC(h); }
+inline void delete_object(HGDIOBJ h) noexcept { DeleteObject(h); }
+inline void destroy_window(HWND h) noexcept { DestroyWindow(h); }
+inline void unhook(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
+} // namespace detail
+
+using unique_kernel_handle = unique_handle<HANDLE, detail::close_handle>;
+using unique_icon = unique_handle<HICON, detail::destroy_icon>;
+using unique_dc = unique_handle<HDC, detail::delete_dc>;
+using unique_bitmap = unique_handle<HBITMAP, detail::delete_object>;
+using unique_font = unique_handle<HFONT, detail::delete_object>;
+using unique_brush = unique_handle<HBRUSH, detail::delete_object>;
+using unique_pen = unique_handle<HPEN, detail::delete_object>;
+using unique_window = unique_handle<HWND, detail::destroy_window>;
+using unique_hook = unique_handle<HHOOK, detail::unhook>;
+
+// A device context obtained with GetDC, given back with ReleaseDC.
+class window_dc {
+public:
+    explicit window_dc(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+    window_dc(const window_dc&) = delete;
+    window_dc& operator=(const window_dc&) = delete;
+    ~window_dc() {
+        if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    }
+    HDC get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// Puts the previously selected object back into a device context.
+class select_object {
+public:
+    select_object(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(SelectObject(dc, object)) {}
+    select_object(const select_object&) = delete;
+    select_object& operator=(const select_object&) = delete;
+    ~select_object() {
+        if (old_ != nullptr && old_ != HGDI_ERROR) SelectObject(dc_, old_);
+    }
+    bool ok() const noexcept { return old_ != nullptr && old_ != HGDI_ERROR; }
+
+private:
+    HDC dc_;
+    HGDIOBJ old_;
+};
+
+} // namespace platform

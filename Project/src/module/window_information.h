@@ -1,0 +1,18 @@
+// The window-information panel "窗口信息", the window picker and the executable icon capture.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "Project/toolkit/toolkit.h"
+
+namespace module {
+
+inline toolkit::Registry<toolkit::TextVar>* window_information_vars = nullptr;
+inline std::unique_ptr<toolkit::Image> image_file;   // the finder picture
+inline std::unique_ptr<toolkit::Image> image_file2;  // the icon picture, reloaded by get_exe_icon
+
+void window_information_module();
+void window_information_show_menu();
+void get_exe_icon(const std::wstring& exe_path);
+
+} // namespace module

@@ -1,0 +1,339 @@
+// The widget layer: real Win32 windows of the standard classes, placed at absolute pixel positions.
+//
+// Everything here runs on the GUI thread (the thread that made the main window), except
+// run_on_gui_thread, which any thread may call. Positions and sizes are pixels as doubles; they are
+// rounded to whole pixels only where they reach Windows, and the requested values stay readable.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Project/platform/types.h"
+
+namespace toolkit {
+
+// The theme's named styles: an accent blue and a warning red.
+enum class Style { primary, danger };
+
+// "primary" or "danger"; throws std::invalid_argument for any other name.
+Style style_from_name(std::wstring_view name);
+
+// A colour as 0x00BBGGRR (the Windows COLORREF layout).
+using colour = std::uint32_t;
+colour style_colour(Style style);
+
+// Named colours that the tables use ("grey", ...); throws std::invalid_argument for an unknown name.
+colour colour_from_name(std::wstring_view name);
+
+// Pointer shapes for a canvas.
+enum class Cursor { arrow, target };
+
+// Widgets by name, as the builder's registries keep them.
+template <class W>
+using Registry = std::map<std::wstring, W*>;
+
+struct Geometry {
+    double x = 0, y = 0, width = 0, height = 0;
+};
+
+class Container;
+class TextVar;
+
+// One child window. The widget object lives as long as its container; its window as long as the
+// main window.
+class Widget {
+public:
+    Widget(const Widget&) = delete;
+    Widget& operator=(const Widget&) = delete;
+    virtual ~Widget();
+
+    platform::window_handle handle() const noexcept;
+    Container* parent() const noexcept { return parent_; }
+
+    // Shows the widget with its top-left corner at (x, y) of the parent's content area, at its natural size.
+    void place(double x, double y);
+    // Shows it at (x, y) with the given size.
+    void place(double x, double y, double width, double height);
+    // Takes it out of view; place shows it again.
+    void hide();
+    bool visible() const;
+    // The geometry last asked for, before rounding; natural size filled in.
+    const Geometry& requested() const noexcept { return requested_; }
+    // The window text (the visible text of labels, buttons, radio buttons, entries).
+    std::wstring text() const;
+    // The size the widget takes when placed without one, in pixels.
+    virtual Geometry natural_size() const;
+
+protected:
+    Widget(Container* parent, void* window);
+    void* window_;  // HWND; owned by the parent window
+
+private:
+    friend class Container;
+    Container* parent_;
+    Geometry requested_;
+};
+
+// A label (STATIC) with a font of its own.
+class Label : public Widget {
+public:
+    Label(Container* parent, void* window, Style style) : Widget(parent, window), style_(style) {}
+    Style style() const noexcept { return style_; }
+    void set_text(std::wstring_view text);
+    Geometry natural_size() const override;
+
+private:
+    Style style_;
+};
+
+// A single-line EDIT; read-only or editable; optionally bound to a text variable.
+class Entry : public Widget {
+public:
+    Entry(Container* parent, void* window, Style style, TextVar* variable);
+    ~Entry() override;
+    Style style() const noexcept { return style_; }
+    bool read_only() const;
+    TextVar* variable() const noexcept { return variable_; }
+    // Runs before the control's own handling of each key press (WM_KEYDOWN and WM_SYSKEYDOWN).
+    void on_key_press(std::function<void()> handler);
+    // Gives the field the keyboard focus.
+    void focus();
+
+private:
+    friend class TextVar;
+    friend struct EntryHooks;
+    Style style_;
+    TextVar* variable_;
+    std::function<void()> key_press_;
+};
+
+// A push button (BUTTON, drawn in its style's colour).
+class Button : public Widget {
+public:
+    Button(Container* parent, void* window, Style style, std::function<void()> on_press)
+        : Widget(parent, window), style_(style), on_press_(std::move(on_press)) {}
+    Style style() const noexcept { return style_; }
+    // What a click does; the same as a user's click.
+    void press();
+    Geometry natural_size() const override;
+
+private:
+    friend class Container;
+    Style style_;
+    std::function<void()> on_press_;
+};
+
+// A radio button (BUTTON with BS_AUTORADIOBUTTON), tied to a shared text variable and a value.
+class RadioButton : public Widget {
+public:
+    RadioButton(Container* parent, void* window, Style style, TextVar* variable, std::wstring value,
+                std::function<void()> on_choose);
+    ~RadioButton() override;
+    Style style() const noexcept { return style_; }
+    bool checked() const;
+    const std::wstring& value() const noexcept { return value_; }
+    // What a user's choice does: the variable takes the value, then the action runs.
+    void choose();
+    Geometry natural_size() const override;
+
+private:
+    friend class Container;
+    friend class TextVar;
+    void sync();
+    Style style_;
+    TextVar* variable_;
+    std::wstring value_;
+    std::function<void()> on_choose_;
+};
+
+// A picture loaded from a PNG file, shown by canvases by reference and reloadable while shown.
+class Image {
+public:
+    // Throws platform::error when the file cannot be read or decoded.
+    explicit Image(const std::wstring& path);
+    Image(const Image&) = delete;
+    Image& operator=(const Image&) = delete;
+    ~Image();
+    // Replaces the picture with the one in path; every canvas showing it repaints. On failure the
+    // previous picture stays and the failure is thrown.
+    void load(const std::wstring& path);
+    int width() const noexcept { return width_; }
+    int height() const noexcept { return height_; }
+    const std::wstring& path() const noexcept { return path_; }
+    // The picture as 32-bit BGRA pixels, top row first.
+    const std::vector<std::uint8_t>& pixels() const noexcept { return pixels_; }
+
+private:
+    friend class Canvas;
+    void* bitmap_ = nullptr;  // HBITMAP, a 32-bit DIB section
+    int width_ = 0, height_ = 0;
+    std::wstring path_;
+    std::vector<std::uint8_t> pixels_;
+    std::vector<class Canvas*> shown_by_;
+};
+
+// A drawing surface with rectangles and images, in drawing order.
+class Canvas : public Widget {
+public:
+    Canvas(Container* parent, void* window, double width, double height, int border, Cursor cursor);
+    ~Canvas() override;
+    struct Item {
+        enum class Kind { rectangle, image } kind;
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangle corners, or the image's centre in x1, y1
+        colour outline = 0;
+        Image* image = nullptr;
+    };
+    // A rectangle outline from (x1, y1) to (x2, y2), no fill.
+    void add_rectangle(double x1, double y1, double x2, double y2, colour outline);
+    // An image centred at (x, y); the canvas shows whatever the image holds from then on.
+    void add_image(Image& image, double x, double y);
+    const std::vector<Item>& items() const noexcept { return items_; }
+    int border() const noexcept { return border_; }
+    Cursor cursor() const noexcept { return cursor_; }
+    Geometry natural_size() const override { return {0, 0, width_, height_}; }
+    // Pointer motion while the left button, pressed over the canvas, is held: the mouse is captured at
+    // the press, so motion keeps arriving over other windows and processes until the release.
+    void on_drag_motion(std::function<void()> handler);
+    void repaint();
+
+private:
+    friend struct CanvasHooks;
+    friend class Image;
+    double width_, height_;
+    int border_;
+    Cursor cursor_;
+    std::vector<Item> items_;
+    std::function<void()> drag_motion_;
+};
+
+class Group;
+
+// A window that holds widgets; positions of its children are relative to its content area.
+class Container {
+public:
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+    virtual ~Container();
+
+    platform::window_handle handle() const noexcept;
+    // Where the content area starts, in the container's client coordinates.
+    virtual platform::point content_origin() const { return {0, 0}; }
+
+    Label& add_label(std::wstring_view text, Style style, bool label_font);
+    Entry& add_entry(TextVar* variable, bool read_only, Style style);
+    Button& add_button(std::wstring_view text, Style style, std::function<void()> on_press);
+    RadioButton& add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
+                           std::function<void()> on_choose);
+    Canvas& add_canvas(double width, double height, int border, Cursor cursor);
+    // A labelled group; the caller places it with place_group.
+    Group& add_group(std::wstring_view text, Style style);
+
+    const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
+
+protected:
+    Container() = default;
+    void* window_ = nullptr;  // HWND
+
+private:
+    friend class Widget;
+    friend struct ContainerHooks;
+    std::vector<std::unique_ptr<Widget>> children_;
+    std::vector<std::unique_ptr<Group>> groups_;
+};
+
+// A labelled group: a container window with a group-box frame and caption (BUTTON, BS_GROUPBOX).
+class Group : public Container {
+public:
+    Group(Container* parent, std::wstring_view text, Style style);
+    Style style() const noexcept { return style_; }
+    // Top-left corner and size in the parent's content area.
+    void place(double x, double y, double width, double height);
+    const Geometry& requested() const noexcept { return requested_; }
+    platform::point content_origin() const override;
+    std::wstring text() const;
+    platform::window_handle frame_handle() const noexcept;
+
+private:
+    Style style_;
+    Geometry requested_;
+    void* frame_ = nullptr;  // the BS_GROUPBOX child that draws frame and caption
+};
+
+// The top-level window. Its content area is the client area.
+class MainWindow : public Container {
+public:
+    MainWindow();
+    ~MainWindow() override;
+
+    void set_title(std::wstring_view title);
+    std::wstring title() const;
+    // Client area of width x height pixels; the frame is computed around it.
+    void set_client_size(int width, int height);
+    // Top-left corner of the outer frame on the screen.
+    void move_to(int x, int y);
+    // Fixed size: no sizing border, no maximise box.
+    void set_resizable(bool resizable);
+    // Window icon from an .ico file; throws platform::error naming the file when it is missing or no icon.
+    void set_icon_from_file(const std::wstring& path);
+    void set_topmost(bool topmost);
+    bool topmost() const;
+    // Gives the keyboard focus to the main window itself.
+    void focus();
+    void show();
+    // Destroys the window; the event loop then returns.
+    void close();
+
+private:
+    void* big_icon_ = nullptr;
+    void* small_icon_ = nullptr;
+};
+
+// An observable text value. Bound entries show it; bound radio buttons are checked when it equals
+// their value.
+class TextVar {
+public:
+    TextVar() = default;
+    TextVar(const TextVar&) = delete;
+    TextVar& operator=(const TextVar&) = delete;
+    ~TextVar();
+
+    const std::wstring& get() const noexcept { return value_; }
+    void set(std::wstring_view value);
+    void set(const wchar_t* value) { set(std::wstring_view(value)); }
+    void set(long long value);
+    void set(int value) { set(static_cast<long long>(value)); }
+    void set(unsigned long long value);
+    void set(double value);
+    void set(platform::point value);
+
+private:
+    friend class Entry;
+    friend class RadioButton;
+    std::wstring value_;
+    std::vector<Entry*> entries_;
+    std::vector<RadioButton*> radios_;
+};
+
+// Runs the event loop until the main window is destroyed; returns the loop's exit code.
+int run_event_loop();
+
+// Runs work on the GUI thread and waits until it has run. Returns false, without running it, once
+// the event loop has ended. Called on the GUI thread, it runs work at once.
+bool run_on_gui_thread(const std::function<void()>& work);
+
+// A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
+bool ask_yes_no(std::wstring_view title, std::wstring_view message);
+
+// The point size and face of the label font ("微软雅黑", 9 pt), in the units Windows creates it in.
+struct FontInfo {
+    std::wstring face;
+    int point_size = 0;
+    long height = 0;  // LOGFONT lfHeight
+};
+FontInfo font_of(const Widget& widget);
+
+} // namespace toolkit
