@@ -203,6 +203,9 @@ public:
 private:
     friend struct CanvasHooks;
     friend class Image;
+    void paint(void* device);
+    bool dragging_ = false;
+    unsigned long last_motion_ = 0;
     double width_, height_;
     int border_;
     Cursor cursor_;
@@ -258,6 +261,7 @@ public:
     platform::window_handle frame_handle() const noexcept;
 
 private:
+    Container* parent_ = nullptr;
     Style style_;
     Geometry requested_;
     void* frame_ = nullptr;  // the BS_GROUPBOX child that draws frame and caption
@@ -313,6 +317,7 @@ public:
 private:
     friend class Entry;
     friend class RadioButton;
+    friend struct EntryHooks;
     std::wstring value_;
     std::vector<Entry*> entries_;
     std::vector<RadioButton*> radios_;

@@ -1,0 +1,184 @@
+// The event loop, work handed to the GUI thread from other threads, and the question box.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "Project/platform/error.h"
+#include "Project/toolkit/internal.h"
+
+namespace toolkit {
+namespace detail {
+namespace {
+
+constexpr UINT run_message = WM_APP + 1;
+
+struct task {
+    const std::function<void()>* work = nullptr;
+    bool done = false;
+    bool refused = false;
+    std::exception_ptr failure;
+};
+
+// One per process: a message-only window of the GUI thread and the queue of work it runs.
+struct dispatcher {
+    std::mutex lock;
+    std::condition_variable finished;
+    std::deque<std::shared_ptr<task>> queue;
+    HWND window = nullptr;
+    DWORD gui_thread = 0;
+    bool open = false;
+    bool loop = false;
+
+    void run_pending() {
+        for (;;) {
+            std::shared_ptr<task> next;
+            {
+                std::lock_guard guard(lock);
+                if (queue.empty()) return;
+                next = std::move(queue.front());
+                queue.pop_front();
+            }
+            try {
+                (*next->work)();
+            } catch (...) {
+                next->failure = std::current_exception();
+            }
+            {
+                std::lock_guard guard(lock);
+                next->done = true;
+            }
+            finished.notify_all();
+        }
+    }
+};
+
+dispatcher& the_dispatcher() {
+    static dispatcher instance;
+    return instance;
+}
+
+LRESULT CALLBACK dispatch_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == run_message) {
+        the_dispatcher().run_pending();
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+} // namespace
+
+void ensure_dispatcher() {
+    dispatcher& d = the_dispatcher();
+    std::lock_guard guard(d.lock);
+    if (d.window != nullptr && d.gui_thread == GetCurrentThreadId()) {
+        d.open = true;
+        return;
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = dispatch_procedure;
+    wc.hInstance = instance();
+    wc.lpszClassName = dispatch_class;
+    RegisterClassExW(&wc);
+    d.window = CreateWindowExW(0, dispatch_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
+    if (d.window == nullptr) platform::throw_last_error("CreateWindowEx(dispatcher)");
+    d.gui_thread = GetCurrentThreadId();
+    d.open = true;
+}
+
+void close_dispatcher() {
+    dispatcher& d = the_dispatcher();
+    {
+        std::lock_guard guard(d.lock);
+        d.open = false;
+        for (auto& pending : d.queue) {
+            pending->refused = true;
+            pending->done = true;
+        }
+        d.queue.clear();
+    }
+    d.finished.notify_all();
+}
+
+bool loop_running() noexcept {
+    return the_dispatcher().loop;
+}
+
+} // namespace detail
+
+int run_event_loop() {
+    detail::dispatcher& d = detail::the_dispatcher();
+    detail::ensure_dispatcher();
+    d.loop = true;
+    MSG message{};
+    int code = 0;
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            code = static_cast<int>(message.wParam);
+            break;
+        }
+        if (got == -1) {
+            code = 1;
+            break;
+        }
+        HWND top = GetAncestor(message.hwnd, GA_ROOT);
+        if (top != nullptr && IsDialogMessageW(top, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    d.loop = false;
+    // After the loop no widget may be touched any more: waiting workers are told so.
+    detail::close_dispatcher();
+    return code;
+}
+
+bool run_on_gui_thread(const std::function<void()>& work) {
+    detail::dispatcher& d = detail::the_dispatcher();
+    HWND window;
+    {
+        std::lock_guard guard(d.lock);
+        if (!d.open) return false;
+        window = d.window;
+        if (d.gui_thread == GetCurrentThreadId()) {
+            // Already on the GUI thread: run now, outside the lock.
+            window = nullptr;
+        }
+    }
+    if (window == nullptr) {
+        work();
+        return true;
+    }
+    auto job = std::make_shared<detail::task>();
+    job->work = &work;
+    {
+        std::lock_guard guard(d.lock);
+        if (!d.open) return false;
+        d.queue.push_back(job);
+    }
+    if (!PostMessageW(window, detail::run_message, 0, 0)) {
+        std::lock_guard guard(d.lock);
+        std::erase(d.queue, job);
+        return false;
+    }
+    std::unique_lock guard(d.lock);
+    d.finished.wait(guard, [&] { return job->done; });
+    if (job->refused) return false;
+    if (job->failure) std::rethrow_exception(job->failure);
+    return true;
+}
+
+bool ask_yes_no(std::wstring_view title, std::wstring_view message) {
+    HWND owner = nullptr;
+    const std::wstring caption(title), text(message);
+    // The box belongs to the active main window of this thread, if there is one.
+    HWND active = GetActiveWindow();
+    if (active != nullptr) owner = active;
+    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    if (answer == 0) platform::throw_last_error("MessageBox");
+    return answer == IDYES;
+}
+
+} // namespace toolkit

@@ -1,0 +1,51 @@
+// Shared pieces of the toolkit's sources: window classes, fonts, and the handle/object links.
+#pragma once
+#include <windows.h>
+#include <commctrl.h>
+
+#include "Project/toolkit/toolkit.h"
+
+namespace toolkit::detail {
+
+inline HWND hwnd_of(void* window) noexcept { return static_cast<HWND>(window); }
+
+// Registers the toolkit's window classes once per process; returns the module handle.
+HINSTANCE instance();
+constexpr const wchar_t* main_class = L"KestrovaMain";
+constexpr const wchar_t* group_class = L"KestrovaGroup";
+constexpr const wchar_t* canvas_class = L"KestrovaCanvas";
+constexpr const wchar_t* dispatch_class = L"KestrovaDispatch";
+
+// The theme's default font (the system's message font) and the label font ("微软雅黑", 9 pt).
+// Both live for the life of the process.
+HFONT default_font();
+HFONT label_font();
+
+// Handling shared by every window that holds controls: commands, owner-drawn buttons, label colours.
+bool handle_container_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
+
+// Text extent of text in font.
+SIZE text_extent(HFONT font, std::wstring_view text);
+
+// Whole pixels from a requested double position.
+inline int to_pixels(double value) noexcept {
+    return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
+}
+
+// The widget object behind a control window (stored in GWLP_USERDATA).
+inline Widget* widget_of(HWND window) noexcept {
+    return reinterpret_cast<Widget*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The user changed an entry's text: its variable follows.
+void entry_changed(Entry& entry);
+
+// Makes the dispatcher for run_on_gui_thread on the calling (GUI) thread, once.
+void ensure_dispatcher();
+// Ends it: pending and later work is refused.
+void close_dispatcher();
+
+// Whether run_event_loop is running (a destroyed main window then ends it).
+bool loop_running() noexcept;
+
+} // namespace toolkit::detail
