@@ -42,6 +42,7 @@ void gui_start() {
 
     platform::write_stdout_line(L"当前运行的线程： " + logic::unsigned_text(platform::running_thread_count()));
 
+    window->show();
     toolkit::run_event_loop();
 }
 

@@ -1,0 +1,340 @@
+// The widget builder on real windows: scaling, defaults, registries and the failure rules.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Project/gui/gui.h"
+#include "Project/method/click_type.h"
+#include "Project/src/globals/store.h"
+
+namespace {
+
+std::wstring assets(const wchar_t* name) {
+    return std::wstring(KESTROVA_STATIC_DIR) + L"/" + name;
+}
+
+HWND hwnd(const toolkit::Widget& w) { return reinterpret_cast<HWND>(w.handle()); }
+
+// A main window with its builder at a given rate, as start-up makes them.
+struct Screen {
+    explicit Screen(double rate) {
+        Store::screen_scale_rate = rate;
+        window = std::make_unique<toolkit::MainWindow>();
+        builder = std::make_unique<GUI>(*window);
+    }
+    std::unique_ptr<toolkit::MainWindow> window;
+    std::unique_ptr<GUI> builder;
+};
+
+// Redirects this process's standard error into a pipe for the life of the object.
+class StderrCapture {
+public:
+    StderrCapture() {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
+        CreatePipe(&read_, &write_, &sa, 1 << 16);
+        old_ = GetStdHandle(STD_ERROR_HANDLE);
+        SetStdHandle(STD_ERROR_HANDLE, write_);
+    }
+    ~StderrCapture() {
+        SetStdHandle(STD_ERROR_HANDLE, old_);
+        CloseHandle(write_);
+        CloseHandle(read_);
+    }
+    std::string text() {
+        std::string out;
+        DWORD available = 0;
+        while (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(read_, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+            out.append(buffer, got);
+        }
+        return out;
+    }
+
+private:
+    HANDLE read_ = nullptr, write_ = nullptr, old_ = nullptr;
+};
+
+struct WindowCase {
+    double rate;
+    int width, height;
+};
+
+void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.rate; }
+
+class MainWindowSize : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(MainWindowSize, ClientAreaIsTruncatedProductAtTopLeftAndFixed) {
+    const WindowCase c = GetParam();
+    Screen screen(c.rate);
+    screen.builder->set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico"));
+    HWND window = reinterpret_cast<HWND>(screen.window->handle());
+
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right - client.left, c.width);
+    EXPECT_EQ(client.bottom - client.top, c.height);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_EQ(style & WS_THICKFRAME, 0);
+    EXPECT_EQ(style & WS_MAXIMIZEBOX, 0);
+    EXPECT_EQ(screen.window->title(), L"Kestrova");
+    EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(window, WM_GETICON, ICON_SMALL, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, MainWindowSize,
+                         testing::Values(WindowCase{1.0, 800, 448}, WindowCase{1.25, 1000, 560},
+                                         WindowCase{1.33, 1064, 595}, WindowCase{1.15, 919, 515}));
+
+TEST(SetInitWindow, MissingOrBrokenIconFailsNamingTheFileAfterTitleAndSize) {
+    Screen screen(1.0);
+    try {
+        screen.builder->set_init_window(L"Kestrova", {800, 448}, L"./no/such/favicon.ico");
+        FAIL() << "a missing icon must fail";
+    } catch (const std::exception& failure) {
+        EXPECT_NE(std::string(failure.what()).find("favicon.ico"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(screen.window->title(), L"Kestrova");
+    RECT client{};
+    GetClientRect(reinterpret_cast<HWND>(screen.window->handle()), &client);
+    EXPECT_EQ(client.right, 800);
+
+    // A PNG is no icon.
+    EXPECT_ANY_THROW(screen.builder->set_init_window(L"Kestrova", {800, 448}, assets(L"key.png")));
+}
+
+class Geometry : public testing::TestWithParam<double> {};
+
+TEST_P(Geometry, PositionsAndSizesAreLayoutUnitsTimesRateUnrounded) {
+    const double rate = GetParam();
+    Screen screen(rate);
+    toolkit::Group& group = screen.builder->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
+    EXPECT_DOUBLE_EQ(group.requested().x, 660 * rate - 248 * rate / 2);
+    EXPECT_DOUBLE_EQ(group.requested().y, 216 * rate - 420 * rate / 2);
+    EXPECT_DOUBLE_EQ(group.requested().width, 248 * rate);
+    EXPECT_DOUBLE_EQ(group.requested().height, 420 * rate);
+    EXPECT_EQ(group.text(), L"后台点击");
+
+    GUI panel(group);
+    panel.set_label({{L"点击类型", {{"x", 11}, {"y", 24}}}});
+    panel.set_entry({{{"x", 124}, {"y", 60}, {"width", 80}, {"var", L"var_time"}},
+                     {{"x", 124}, {"y", 108}, {"width", 80}, {"var", L"var_hotkey"}, {"height", 30}}});
+    panel.set_button({{L"启动脚本", {{"x", 16}, {"y", 160}, {"name", L"start"}}}});
+
+    const auto& label = *group.children().at(0);
+    EXPECT_DOUBLE_EQ(label.requested().x, 11 * rate);
+    EXPECT_DOUBLE_EQ(label.requested().y, 24 * rate);
+    toolkit::Entry& time = *panel.entry_value.at(L"entry_var_time");
+    EXPECT_DOUBLE_EQ(time.requested().x, 124 * rate);
+    EXPECT_DOUBLE_EQ(time.requested().width, 80 * rate);
+    EXPECT_DOUBLE_EQ(time.requested().height, 28 * rate);
+    EXPECT_DOUBLE_EQ(panel.entry_value.at(L"entry_var_hotkey")->requested().height, 30);
+    EXPECT_DOUBLE_EQ(panel.get_button_value().at(L"start")->requested().x, 16 * rate);
+    EXPECT_DOUBLE_EQ(panel.get_button_value().at(L"start")->requested().y, 160 * rate);
+
+    // On screen the entry is the rounded request, inside the group's content area.
+    RECT r{};
+    GetWindowRect(hwnd(time), &r);
+    EXPECT_EQ(r.bottom - r.top, static_cast<LONG>(28 * rate + 0.5));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Geometry, testing::Values(1.0, 1.25, 1.33, 1.5, 1.75));
+
+TEST(Geometry, ChildrenStayInsideTheGroupAndBelowItsCaption) {
+    Screen screen(1.0);
+    toolkit::Group& group = screen.builder->set_init_labelframe(L"控制", 436, 356, 180, 144);
+    GUI panel(group);
+    panel.set_button({{L"脚本置顶", {{"x", 0}, {"y", 0}}}});
+    RECT frame{}, caption_child{};
+    GetWindowRect(reinterpret_cast<HWND>(group.handle()), &frame);
+    GetWindowRect(hwnd(*group.children().at(0)), &caption_child);
+    EXPECT_GT(caption_child.top, frame.top + 8) << "the caption must stay visible above the content";
+    EXPECT_GE(caption_child.left, frame.left);
+}
+
+TEST(Labels, NamedWithoutPositionAreRegisteredButNotShown) {
+    Screen screen(1.0);
+    GUI& b = *screen.builder;
+    b.set_label({{L"请输入正确的值", {{"name", L"time_tip"}, {"label_style", L"danger"}}},
+                 {L"未获取到指定的窗口", {{"name", L"hwnd_tip"}, {"x", 0}, {"y", 20}}},
+                 {L"左边", {{"x", 0}, {"y", 40}}},
+                 {L"有名", {{"name", L"shown"}, {"x", 5}, {"y", 60}}}});
+    ASSERT_EQ(b.get_label_name().size(), 3u);
+    EXPECT_FALSE(b.get_label_name().at(L"time_tip")->visible());
+    EXPECT_EQ(b.get_label_name().at(L"time_tip")->style(), toolkit::Style::danger);
+    EXPECT_FALSE(b.get_label_name().at(L"hwnd_tip")->visible());
+    EXPECT_TRUE(b.get_label_name().at(L"shown")->visible());
+    const auto& unnamed = *screen.window->children().at(2);
+    EXPECT_TRUE(unnamed.visible());
+    EXPECT_DOUBLE_EQ(unnamed.requested().x, 0);
+    EXPECT_EQ(unnamed.text(), L"左边");
+}
+
+TEST(Labels, FontIsNinePointYaHeiAtEveryRate) {
+    for (double rate : {1.0, 1.25, 1.33, 1.5, 1.75}) {
+        Screen screen(rate);
+        screen.builder->set_label({{L"窗口句柄", {{"x", 11}, {"y", 12}}}});
+        const toolkit::FontInfo font = toolkit::font_of(*screen.window->children().at(0));
+        EXPECT_EQ(font.face, L"微软雅黑") << rate;
+        EXPECT_EQ(font.point_size, 9) << rate;
+    }
+}
+
+TEST(Entries, StateKeyPresentWithNullIsEditableAbsentIsReadOnly) {
+    Screen screen(1.0);
+    screen.builder->set_entry({{{"x", 1}, {"y", 1}, {"width", 80}, {"var", L"var_time"}, {"state", nullptr}},
+                               {{"x", 1}, {"y", 40}, {"width", 80}, {"var", L"var_hotkey"}},
+                               {{"x", 1}, {"y", 80}, {"width", 80}}});
+    EXPECT_FALSE(screen.builder->entry_value.at(L"entry_var_time")->read_only());
+    EXPECT_TRUE(screen.builder->entry_value.at(L"entry_var_hotkey")->read_only());
+    EXPECT_EQ(screen.builder->entry_value.size(), 2u) << "an entry without var registers nothing";
+    EXPECT_EQ(screen.window->children().size(), 3u);
+    wchar_t cls[32] = {};
+    GetClassNameW(hwnd(*screen.window->children().at(2)), cls, 32);
+    EXPECT_STREQ(cls, L"Edit");
+}
+
+TEST(Registries, SecondRegistrationReplacesTheFirstWhoseWidgetStays) {
+    Screen screen(1.0);
+    GUI& b = *screen.builder;
+    b.set_entry({{{"x", 1}, {"y", 1}, {"width", 80}, {"var", L"var_a"}}});
+    toolkit::TextVar* first_var = b.get_local_vars().at(L"var_a");
+    toolkit::Entry* first_entry = b.entry_value.at(L"entry_var_a");
+    b.set_entry({{{"x", 1}, {"y", 40}, {"width", 80}, {"var", L"var_a"}}});
+    EXPECT_NE(b.get_local_vars().at(L"var_a"), first_var);
+    EXPECT_NE(b.entry_value.at(L"entry_var_a"), first_entry);
+    EXPECT_TRUE(first_entry->visible());
+
+    // Each field keeps its own variable.
+    first_var->set(L"one");
+    b.get_local_vars().at(L"var_a")->set(L"two");
+    EXPECT_EQ(first_entry->text(), L"one");
+    EXPECT_EQ(b.entry_value.at(L"entry_var_a")->text(), L"two");
+
+    // The getters return the registries themselves: later additions show in a kept reference.
+    auto& buttons = b.get_button_value();
+    b.set_button({{L"甲", {{"x", 1}, {"y", 1}, {"name", L"start"}}}});
+    toolkit::Button* first_button = buttons.at(L"start");
+    b.set_button({{L"乙", {{"x", 1}, {"y", 1}, {"name", L"start"}}}});
+    EXPECT_NE(buttons.at(L"start"), first_button);
+    EXPECT_EQ(buttons.at(L"start")->text(), L"乙");
+}
+
+TEST(TextVariables, ShowValuesByTheDisplayRules) {
+    Screen screen(1.0);
+    screen.builder->set_entry({{{"x", 1}, {"y", 1}, {"width", 80}, {"var", L"v"}}});
+    toolkit::TextVar& v = *screen.builder->get_local_vars().at(L"v");
+    toolkit::Entry& field = *screen.builder->entry_value.at(L"entry_v");
+    struct Case {
+        void (*set)(toolkit::TextVar&);
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {[](toolkit::TextVar& t) { t.set(1); }, L"1"},
+        {[](toolkit::TextVar& t) { t.set(123456789012LL); }, L"123456789012"},
+        {[](toolkit::TextVar& t) { t.set(0.1 + 0.2); }, L"0.30000000000000004"},
+        {[](toolkit::TextVar& t) { t.set(2.5); }, L"2.5"},
+        {[](toolkit::TextVar& t) { t.set(platform::point{-5, 12}); }, L"-5 12"},
+        {[](toolkit::TextVar& t) { t.set(L"X"); }, L"X"},
+    };
+    for (const Case& c : cases) {
+        c.set(v);
+        EXPECT_EQ(v.get(), c.shown);
+        EXPECT_EQ(field.text(), c.shown);
+    }
+}
+
+TEST(Failures, MissingRequiredKeyFailsAtThatRecordAndEarlierWidgetsRemain) {
+    Screen screen(1.0);
+    GUI& b = *screen.builder;
+    EXPECT_THROW(b.set_label({{L"一", {{"x", 1}, {"y", 1}}}, {L"二", {{"x", 1}}}, {L"三", {{"x", 1}, {"y", 1}}}}),
+                 table_error);
+    EXPECT_EQ(screen.window->children().size(), 1u);
+    EXPECT_THROW(b.set_entry({{{"x", 1}, {"y", 1}}}), table_error);
+    EXPECT_THROW(b.set_button({{L"按", {{"y", 1}}}}), table_error);
+    toolkit::TextVar shared;
+    EXPECT_THROW(b.set_radiobutton(shared, {{L"选", {{"x", 1}, {"value", 1}, {"callback", L"radiobutton_value"}}}}),
+                 table_error);
+    EXPECT_EQ(screen.window->children().size(), 1u);
+}
+
+TEST(Failures, MessageNamesTheRecordAndTheKey) {
+    Screen screen(1.0);
+    try {
+        screen.builder->set_label({{L"窗口标题", {{"y", 1}}}});
+        FAIL();
+    } catch (const table_error& failure) {
+        const std::string what = failure.what();
+        EXPECT_NE(what.find("窗口标题"), std::string::npos) << what;
+        EXPECT_NE(what.find("\"x\""), std::string::npos) << what;
+    }
+}
+
+TEST(Buttons, WithoutUsableActionReportOnStandardErrorWhenPressedAndGoOn) {
+    Screen screen(1.0);
+    GUI& b = *screen.builder;
+    b.set_button({{L"无", {{"x", 1}, {"y", 1}, {"name", L"none"}}},
+                  {L"未知", {{"x", 1}, {"y", 40}, {"name", L"unknown"}, {"callback", L"no_such_action"}}}});
+    StderrCapture err;
+    b.get_button_value().at(L"none")->press();
+    b.get_button_value().at(L"unknown")->press();
+    const std::string text = err.text();
+    EXPECT_NE(text.find("无"), std::string::npos) << text;
+    EXPECT_NE(text.find("no_such_action"), std::string::npos) << text;
+}
+
+TEST(Buttons, ActionIsLookedUpAtThePressAndRunsOnAClick) {
+    Screen screen(1.0);
+    method::r_v = 1;
+    screen.builder->set_button(
+        {{L"右", {{"x", 1}, {"y", 1}, {"name", L"b"}, {"callback", L"radiobutton_value"}, {"fun_p", L"2"}}}});
+    // A real click on the control, through its window.
+    SendMessageW(hwnd(*screen.builder->get_button_value().at(L"b")), BM_CLICK, 0, 0);
+    EXPECT_EQ(method::r_v.load(), 2);
+    method::r_v = 1;
+}
+
+TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
+    Screen screen(1.0);
+    toolkit::TextVar shared;
+    shared.set(1);
+    screen.builder->set_radiobutton(shared, {{L"鼠标左键", {{"x", 80}, {"y", 25}, {"value", 1}, {"callback", L"radiobutton_value"}}},
+                                             {L"鼠标右键", {{"x", 160}, {"y", 25}, {"value", 2}, {"callback", L"radiobutton_value"}}}});
+    auto& left = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
+    auto& right = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(1));
+    EXPECT_TRUE(left.checked());
+    EXPECT_FALSE(right.checked());
+    method::r_v = 1;
+    SendMessageW(hwnd(right), BM_CLICK, 0, 0);
+    EXPECT_EQ(shared.get(), L"2");
+    EXPECT_EQ(method::r_v.load(), 2);
+    EXPECT_TRUE(right.checked());
+    EXPECT_FALSE(left.checked());
+    shared.set(1);
+    EXPECT_TRUE(left.checked());
+    method::r_v = 1;
+}
+
+TEST(RadioButtons, UnknownActionFailsBeforeTheButtonExistsMissingOneReportsOnChoice) {
+    Screen screen(1.0);
+    toolkit::TextVar shared;
+    EXPECT_THROW(screen.builder->set_radiobutton(shared, {{L"甲", {{"x", 1}, {"y", 1}, {"value", 1}, {"callback", L"nope"}}}}),
+                 table_error);
+    EXPECT_TRUE(screen.window->children().empty());
+    screen.builder->set_radiobutton(shared, {{L"乙", {{"x", 1}, {"y", 1}, {"value", 2}}}});
+    auto& radio = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
+    StderrCapture err;
+    SendMessageW(hwnd(radio), BM_CLICK, 0, 0);
+    EXPECT_EQ(shared.get(), L"2");
+    EXPECT_NE(err.text().find("乙"), std::string::npos);
+}
+
+} // namespace

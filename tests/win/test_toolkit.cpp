@@ -1,0 +1,222 @@
+// The toolkit's own behaviour: work handed to the GUI thread, images, canvases, topmost, standard classes.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "Project/toolkit/toolkit.h"
+
+namespace {
+
+std::wstring assets(const wchar_t* name) {
+    return std::wstring(KESTROVA_STATIC_DIR) + L"/" + name;
+}
+
+// Pumps this thread's messages until done() or the deadline.
+template <class F>
+bool pump_until(F done, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000)) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+std::wstring class_of(platform::window_handle h) {
+    wchar_t name[64] = {};
+    GetClassNameW(reinterpret_cast<HWND>(h), name, 64);
+    return name;
+}
+
+TEST(RunOnGuiThread, WorkFromAnotherThreadRunsOnTheGuiThreadAndTheCallerWaits) {
+    toolkit::MainWindow window;
+    const DWORD gui = GetCurrentThreadId();
+    std::atomic<DWORD> ran_on{0};
+    std::atomic<bool> returned{false};
+    std::atomic<int> value{0};
+    std::thread worker([&] {
+        toolkit::run_on_gui_thread([&] {
+            ran_on = GetCurrentThreadId();
+            value = 42;
+        });
+        // The work has run by the time the call returns.
+        EXPECT_EQ(value.load(), 42);
+        returned = true;
+    });
+    EXPECT_TRUE(pump_until([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(ran_on.load(), gui);
+}
+
+TEST(RunOnGuiThread, FailureOfTheWorkReachesTheCaller) {
+    toolkit::MainWindow window;
+    std::atomic<bool> caught{false};
+    std::thread worker([&] {
+        try {
+            toolkit::run_on_gui_thread([] { throw std::runtime_error("boom"); });
+        } catch (const std::runtime_error&) {
+            caught = true;
+        }
+    });
+    EXPECT_TRUE(pump_until([&] { return caught.load(); }));
+    worker.join();
+}
+
+TEST(RunOnGuiThread, OnTheGuiThreadItRunsAtOnce) {
+    toolkit::MainWindow window;
+    bool ran = false;
+    EXPECT_TRUE(toolkit::run_on_gui_thread([&] { ran = true; }));
+    EXPECT_TRUE(ran);
+}
+
+TEST(RunOnGuiThread, AfterTheEventLoopEndsWorkIsRefusedAndNoCallerHangs) {
+    auto window = std::make_unique<toolkit::MainWindow>();
+    std::atomic<bool> started{false};
+    std::atomic<int> refused{0};
+    std::atomic<int> done{0};
+    std::thread worker([&] {
+        started = true;
+        for (int i = 0; i < 50; ++i) {
+            if (!toolkit::run_on_gui_thread([] {})) ++refused;
+            ++done;
+        }
+    });
+    // The loop ends when the window is destroyed; the worker's remaining requests are refused.
+    PostMessageW(reinterpret_cast<HWND>(window->handle()), WM_CLOSE, 0, 0);
+    EXPECT_EQ(toolkit::run_event_loop(), 0);
+    worker.join();
+    EXPECT_EQ(done.load(), 50);
+    EXPECT_FALSE(toolkit::run_on_gui_thread([] {}));
+}
+
+TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
+    toolkit::MainWindow window;
+    toolkit::TextVar var;
+    var.set(L"hello");
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
+    auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::danger, [] {});
+    auto& radio = window.add_radio(L"鼠标左键", toolkit::Style::primary, var, L"1", [] {});
+    auto& group = window.add_group(L"控制", toolkit::Style::primary);
+    EXPECT_EQ(class_of(label.handle()), L"Static");
+    EXPECT_EQ(class_of(entry.handle()), L"Edit");
+    EXPECT_EQ(class_of(button.handle()), L"Button");
+    EXPECT_EQ(class_of(radio.handle()), L"Button");
+    EXPECT_EQ(class_of(group.frame_handle()), L"Button");
+    EXPECT_EQ(label.text(), L"窗口句柄");
+    EXPECT_EQ(entry.text(), L"hello");
+    EXPECT_EQ(button.text(), L"启动脚本");
+    wchar_t caption[16] = {};
+    GetWindowTextW(reinterpret_cast<HWND>(group.frame_handle()), caption, 16);
+    EXPECT_STREQ(caption, L"控制");
+}
+
+TEST(Controls, HideAndPlaceAtTheNaturalSize) {
+    toolkit::MainWindow window;
+    auto& label = window.add_label(L"请输入正确的值", toolkit::Style::danger, true);
+    EXPECT_FALSE(label.visible());
+    label.place(150, 110);
+    EXPECT_TRUE(label.visible());
+    EXPECT_GT(label.requested().width, 0);
+    EXPECT_GT(label.requested().height, 0);
+    label.hide();
+    EXPECT_FALSE(label.visible());
+}
+
+TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
+    toolkit::MainWindow window;
+    toolkit::TextVar editable, fixed;
+    fixed.set(L"X");
+    auto& time = window.add_entry(&editable, false, toolkit::Style::primary);
+    auto& hotkey = window.add_entry(&fixed, true, toolkit::Style::primary);
+    time.place(0, 0, 80, 28);
+    hotkey.place(0, 40, 80, 28);
+    SendMessageW(reinterpret_cast<HWND>(time.handle()), WM_CHAR, L'5', 0);
+    SendMessageW(reinterpret_cast<HWND>(hotkey.handle()), WM_CHAR, L'5', 0);
+    EXPECT_EQ(editable.get(), L"5");
+    EXPECT_EQ(time.text(), L"5");
+    EXPECT_EQ(fixed.get(), L"X");
+    EXPECT_EQ(hotkey.text(), L"X");
+}
+
+TEST(Controls, KeyPressHandlerRunsForKeyDownsOfTheField) {
+    toolkit::MainWindow window;
+    toolkit::TextVar var;
+    auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
+    int presses = 0;
+    entry.on_key_press([&] { ++presses; });
+    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_KEYDOWN, 'A', 0);
+    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_KEYUP, 'A', 0);
+    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_SYSKEYDOWN, VK_F10, 0);
+    EXPECT_EQ(presses, 2);
+}
+
+TEST(MainWindow, TopmostSwitchesInAnyOrder) {
+    toolkit::MainWindow window;
+    window.show();
+    EXPECT_FALSE(window.topmost());
+    window.set_topmost(true);
+    window.set_topmost(true);
+    EXPECT_TRUE(window.topmost());
+    window.set_topmost(false);
+    EXPECT_FALSE(window.topmost());
+    window.set_topmost(false);
+    EXPECT_FALSE(window.topmost());
+}
+
+TEST(Images, LoadReloadAndKeepThePreviousPictureOnFailure) {
+    toolkit::Image image(assets(L"key.png"));
+    EXPECT_GT(image.width(), 0);
+    const int width = image.width();
+    EXPECT_THROW(image.load(L"./no/such/picture.png"), std::exception);
+    EXPECT_EQ(image.width(), width);
+    EXPECT_EQ(image.path(), assets(L"key.png"));
+    image.load(assets(L"picture.png"));
+    EXPECT_EQ(image.path(), assets(L"picture.png"));
+    EXPECT_THROW(toolkit::Image(assets(L"favicon.ico") + L".missing"), std::exception);
+}
+
+TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
+    toolkit::MainWindow window;
+    window.show();
+    toolkit::Image image(assets(L"picture.png"));
+    auto& canvas = window.add_canvas(65, 65, -3, toolkit::Cursor::arrow);
+    canvas.place(10, 10);
+    canvas.add_image(image, 29, 29);
+    canvas.add_rectangle(2, 2, 55, 55, toolkit::colour_from_name(L"grey"));
+    ASSERT_EQ(canvas.items().size(), 2u);
+    EXPECT_EQ(canvas.items()[0].kind, toolkit::Canvas::Item::Kind::image);
+    EXPECT_EQ(canvas.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
+    EXPECT_DOUBLE_EQ(canvas.requested().width, 65);
+    UpdateWindow(reinterpret_cast<HWND>(canvas.handle()));
+
+    // The rectangle's outline is grey on screen: read it back from the window.
+    HWND h = reinterpret_cast<HWND>(canvas.handle());
+    HDC dc = GetDC(h);
+    const COLORREF outline = GetPixel(dc, 2, 20);
+    ReleaseDC(h, dc);
+    EXPECT_EQ(outline, RGB(0xBE, 0xBE, 0xBE));
+}
+
+TEST(Canvas, DestroyingAnImageTakesItOffTheCanvas) {
+    toolkit::MainWindow window;
+    auto& canvas = window.add_canvas(48.5, 48.5, -3, toolkit::Cursor::target);
+    {
+        toolkit::Image image(assets(L"key.png"));
+        canvas.add_image(image, 23, 23);
+        EXPECT_EQ(canvas.items().size(), 1u);
+    }
+    EXPECT_TRUE(canvas.items().empty());
+    EXPECT_DOUBLE_EQ(canvas.natural_size().width, 48.5);
+}
+
+} // namespace
