@@ -1,0 +1,46 @@
+// The layout of the click log: a named shared memory block that click_target.exe writes and tests read.
+// Plain fixed-size types only, so both sides agree on every byte; no Windows header needed.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+namespace support {
+
+// Which window of the click target received a message.
+enum class ClickWindow : std::uint32_t { top = 0, child = 1 };
+
+struct ClickEntry {
+    std::uint32_t message; // WM_LBUTTONDOWN, WM_KEYUP, ...
+    ClickWindow window;
+    std::uint64_t wparam;
+    std::int64_t lparam;
+    std::int64_t qpc; // QueryPerformanceCounter when the window procedure saw the message
+};
+
+struct ClickLogHeader {
+    static constexpr std::uint32_t magic_value = 0x4B434C47; // "KCLG"
+    std::uint32_t magic;
+    std::uint32_t capacity;
+    std::int64_t qpc_frequency;
+    // Entries [0, count) are complete: the writer fills an entry first and then publishes it with a
+    // release store, so a reader that loads count with acquire never sees half an entry.
+    std::atomic<std::uint32_t> count;
+    // Messages that arrived after the log was full.
+    std::atomic<std::uint32_t> dropped;
+};
+
+inline constexpr std::uint32_t click_log_capacity = 65536;
+inline constexpr std::uint64_t click_log_bytes = sizeof(ClickLogHeader) + sizeof(ClickEntry) * click_log_capacity;
+
+static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the count is shared between processes");
+static_assert(sizeof(ClickEntry) == 32);
+static_assert(sizeof(ClickLogHeader) % alignof(ClickEntry) == 0);
+
+inline ClickEntry* click_log_entries(ClickLogHeader* header) {
+    return reinterpret_cast<ClickEntry*>(header + 1);
+}
+inline const ClickEntry* click_log_entries(const ClickLogHeader* header) {
+    return reinterpret_cast<const ClickEntry*>(header + 1);
+}
+
+} // namespace support

@@ -1,0 +1,91 @@
+// The reader side of the click log, and click_target.exe started for a test.
+#include <atomic>
+
+#include "Project/platform/error.h"
+#include "tests/win/support/support.h"
+
+namespace support {
+
+std::wstring ClickLog::unique_name() {
+    static std::atomic<unsigned> counter{0};
+    return L"Local\\kestrova-click-log-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
+           L"-" + std::to_wstring(GetTickCount64());
+}
+
+ClickLog::ClickLog(std::wstring name) : name_(std::move(name)) {
+    mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
+                                      static_cast<DWORD>(click_log_bytes >> 32), static_cast<DWORD>(click_log_bytes),
+                                      name_.c_str()));
+    if (!mapping_) platform::throw_last_error("CreateFileMappingW");
+    header_.reset(static_cast<ClickLogHeader*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, click_log_bytes)));
+    if (header_ == nullptr) platform::throw_last_error("MapViewOfFile");
+    // The fixture writes the same values when it opens the log; either side may come first.
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    header_->capacity = click_log_capacity;
+    header_->qpc_frequency = frequency.QuadPart;
+    header_->magic = ClickLogHeader::magic_value;
+}
+
+std::uint32_t ClickLog::count() const { return header_->count.load(std::memory_order_acquire); }
+std::uint32_t ClickLog::dropped() const { return header_->dropped.load(std::memory_order_relaxed); }
+std::int64_t ClickLog::frequency() const { return header_->qpc_frequency; }
+
+std::vector<ClickEntry> ClickLog::entries() const {
+    const std::uint32_t n = std::min(count(), click_log_capacity);
+    const ClickEntry* first = click_log_entries(header_.get());
+    return std::vector<ClickEntry>(first, first + n);
+}
+
+bool ClickLog::wait_for_count(std::uint32_t n, milliseconds timeout) const {
+    return wait_until([&] { return count() >= n; }, timeout);
+}
+
+ClickTarget::ClickTarget(ClickTargetOptions options) {
+    ProcessOptions start;
+    start.arguments = {L"--log", log_.name(), L"--rect", std::to_wstring(options.rect.left),
+                       std::to_wstring(options.rect.top), std::to_wstring(options.rect.right - options.rect.left),
+                       std::to_wstring(options.rect.bottom - options.rect.top)};
+    if (options.title.empty()) {
+        start.arguments.push_back(L"--no-title");
+    } else {
+        start.arguments.push_back(L"--title");
+        start.arguments.push_back(options.title);
+    }
+    if (options.child) start.arguments.push_back(L"--child");
+    if (options.edit) {
+        start.arguments.push_back(L"--edit");
+        start.arguments.push_back(*options.edit);
+    }
+    if (options.hang_on_click) start.arguments.push_back(L"--hang-on-click");
+    process_ = std::make_unique<Process>(fixture_path(L"click_target"), std::move(start));
+
+    const DWORD pid = process_->pid();
+    // Visible, so that the window is shown and ready for input, not only created.
+    const bool shown = wait_until(
+        [&] {
+            window_ = find_top_window(L"KestrovaClickTarget", std::nullopt, pid);
+            return window_ != nullptr && IsWindowVisible(window_) &&
+                   (!options.child || (child_ = find_child(window_, L"Static")) != nullptr) &&
+                   (!options.edit || (edit_ = find_child(window_, L"Edit")) != nullptr);
+        },
+        milliseconds(10000));
+    if (!shown) {
+        const auto code = process_->wait(milliseconds(0));
+        throw std::runtime_error("click_target.exe showed no window" +
+                                 (code ? " (it exited with " + std::to_string(*code) + ")" : std::string()));
+    }
+    // Let the target finish showing before a test sends input: under Wine the window system tells
+    // it where the pointer is when its window appears, and input sent before that is handled would
+    // be overtaken by that report.
+    WaitForInputIdle(process_->handle(), 5000);
+    SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+}
+
+ClickTarget::~ClickTarget() {
+    if (process_ == nullptr || !process_->running()) return;
+    PostMessageW(window_, WM_CLOSE, 0, 0);
+    if (!process_->wait(milliseconds(3000))) process_->terminate();
+}
+
+} // namespace support

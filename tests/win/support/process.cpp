@@ -1,0 +1,291 @@
+// Scratch folders, child processes and waiting with a deadline.
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "Project/platform/error.h"
+#include "tests/win/support/support.h"
+
+namespace support {
+
+bool running_under_wine() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// --- ScratchDir -----------------------------------------------------------------------------------
+
+std::filesystem::path assets_dir() { return std::filesystem::path(KESTROVA_STATIC_DIR); }
+
+ScratchDir::ScratchDir(Assets assets) {
+    wchar_t temp[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(static_cast<DWORD>(std::size(temp)), temp);
+    if (length == 0 || length >= std::size(temp)) platform::throw_last_error("GetTempPathW");
+    static std::atomic<unsigned> counter{0};
+    for (;;) {
+        std::filesystem::path candidate = std::filesystem::path(temp) /
+            (L"kestrova-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L"-" +
+             std::to_wstring(GetTickCount64()));
+        // CreateDirectoryW fails on an existing folder, so a folder we get is ours alone.
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+            path_ = std::move(candidate);
+            break;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) platform::throw_last_error("CreateDirectoryW");
+    }
+    if (assets == Assets::copy) {
+        std::filesystem::create_directories(static_dir());
+        std::filesystem::copy(assets_dir(), static_dir(), std::filesystem::copy_options::recursive);
+    }
+    previous_ = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+}
+
+ScratchDir::~ScratchDir() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+// --- Process --------------------------------------------------------------------------------------
+
+std::wstring quote_argument(std::wstring_view argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
+        return std::wstring(argument);
+    // Backslashes are literal except before a quote: there each one is doubled, and the quote escaped.
+    std::wstring quoted = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            quoted.append(backslashes * 2 + 1, L'\\');
+        } else {
+            quoted.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        quoted += c;
+    }
+    // The closing quote follows: the backslashes before it are doubled too.
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments) {
+    std::wstring line = quote_argument(program);
+    for (const auto& argument : arguments) {
+        line += L' ';
+        line += quote_argument(argument);
+    }
+    return line;
+}
+
+std::wstring fixture_path(std::wstring_view name) {
+    return std::wstring(KESTROVA_TEST_BIN_DIR) + L"/" + std::wstring(name) + L".exe";
+}
+
+std::wstring program_path() { return KESTROVA_EXE; }
+
+namespace {
+
+// The caller's environment with the given variables added or replaced (names compare without case,
+// as Windows does), as a CreateProcessW environment block.
+std::wstring environment_block(const std::vector<std::pair<std::wstring, std::wstring>>& extra) {
+    std::vector<std::wstring> entries;
+    wchar_t* strings = GetEnvironmentStringsW();
+    if (strings == nullptr) platform::throw_last_error("GetEnvironmentStringsW");
+    for (const wchar_t* p = strings; *p != L'\0'; p += wcslen(p) + 1) entries.emplace_back(p);
+    FreeEnvironmentStringsW(strings);
+
+    auto same_name = [](const std::wstring& entry, const std::wstring& name) {
+        // Entries like "=C:=C:\" name drive folders; their name starts after the first character.
+        const std::size_t equals = entry.find(L'=', 1);
+        return equals == name.size() &&
+               CompareStringOrdinal(entry.c_str(), static_cast<int>(equals), name.c_str(),
+                                    static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
+    };
+    for (const auto& [name, value] : extra) {
+        std::erase_if(entries, [&](const std::wstring& entry) { return same_name(entry, name); });
+        entries.push_back(name + L"=" + value);
+    }
+    std::wstring block;
+    for (const auto& entry : entries) {
+        block += entry;
+        block += L'\0';
+    }
+    block += L'\0';
+    return block;
+}
+
+struct Pipe {
+    platform::unique_kernel_handle read, write;
+};
+
+Pipe make_pipe() {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    Pipe pipe;
+    if (!CreatePipe(pipe.read.put(), pipe.write.put(), &inherit, 0)) platform::throw_last_error("CreatePipe");
+    // Only the child's end is inherited.
+    SetHandleInformation(pipe.read.get(), HANDLE_FLAG_INHERIT, 0);
+    return pipe;
+}
+
+} // namespace
+
+struct Process::Capture {
+    std::mutex mutex;
+    std::string output, errors;
+    std::thread output_reader, errors_reader;
+
+    static void drain(platform::unique_kernel_handle pipe, std::mutex& mutex, std::string& text) {
+        char buffer[4096];
+        DWORD read = 0;
+        // Ends when every writer has closed its end: the child, and anything it passed the handle on to.
+        while (ReadFile(pipe.get(), buffer, sizeof buffer, &read, nullptr) && read > 0) {
+            std::lock_guard lock(mutex);
+            text.append(buffer, read);
+        }
+    }
+};
+
+Process::Process(const std::wstring& program, ProcessOptions options) {
+    std::wstring line = command_line(program, options.arguments);
+    std::wstring environment = options.environment.empty() ? std::wstring() : environment_block(options.environment);
+
+    STARTUPINFOEXW startup{};
+    startup.StartupInfo.cb = sizeof startup;
+    Pipe output, errors;
+    platform::unique_kernel_handle input;
+    std::vector<char> attributes_storage;
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT;
+    HANDLE inherited[3]{};
+    if (options.capture_output) {
+        output = make_pipe();
+        errors = make_pipe();
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        input.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
+                                nullptr));
+        if (input.get() == INVALID_HANDLE_VALUE) {
+            input.release();
+            platform::throw_last_error("CreateFileW(NUL)");
+        }
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+        startup.StartupInfo.hStdInput = input.get();
+        startup.StartupInfo.hStdOutput = output.write.get();
+        startup.StartupInfo.hStdError = errors.write.get();
+
+        // Hand the child these three handles only: a pipe end that leaked into another child started
+        // at the same time by another thread would keep this child's pipe open after it exits.
+        inherited[0] = input.get();
+        inherited[1] = output.write.get();
+        inherited[2] = errors.write.get();
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        attributes_storage.resize(size);
+        auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_storage.data());
+        if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+            platform::throw_last_error("InitializeProcThreadAttributeList");
+        if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
+                                       nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(attributes);
+            platform::throw_last_error("UpdateProcThreadAttribute");
+        }
+        startup.lpAttributeList = attributes;
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    }
+
+    PROCESS_INFORMATION info{};
+    const BOOL started = CreateProcessW(
+        program.c_str(), line.data(), nullptr, nullptr, options.capture_output ? TRUE : FALSE, flags,
+        environment.empty() ? nullptr : environment.data(),
+        options.working_directory.empty() ? nullptr : options.working_directory.c_str(), &startup.StartupInfo, &info);
+    const DWORD error = GetLastError();
+    if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (!started) throw platform::error("CreateProcessW", error);
+    CloseHandle(info.hThread);
+    process_.reset(info.hProcess);
+    pid_ = info.dwProcessId;
+
+    if (options.capture_output) {
+        // Our copies of the child's ends must go, or the readers would never see the end of the data.
+        output.write.reset();
+        errors.write.reset();
+        capture_ = std::make_unique<Capture>();
+        capture_->output_reader = std::thread(Capture::drain, std::move(output.read), std::ref(capture_->mutex),
+                                              std::ref(capture_->output));
+        capture_->errors_reader = std::thread(Capture::drain, std::move(errors.read), std::ref(capture_->mutex),
+                                              std::ref(capture_->errors));
+    }
+}
+
+Process::~Process() {
+    if (running()) terminate();
+    finish_capture();
+}
+
+bool Process::running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+
+std::optional<DWORD> Process::wait(milliseconds timeout) {
+    const HANDLE process = process_.get();
+    const bool ended = wait_until(
+        [process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeout);
+    if (!ended) return std::nullopt;
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process, &code)) platform::throw_last_error("GetExitCodeProcess");
+    finish_capture();
+    return code;
+}
+
+void Process::terminate(UINT exit_code) {
+    if (running() && !TerminateProcess(process_.get(), exit_code) && running())
+        platform::throw_last_error("TerminateProcess");
+    WaitForSingleObject(process_.get(), INFINITE);
+    finish_capture();
+}
+
+void Process::finish_capture() {
+    if (capture_ == nullptr) return;
+    if (capture_->output_reader.joinable()) capture_->output_reader.join();
+    if (capture_->errors_reader.joinable()) capture_->errors_reader.join();
+}
+
+std::string Process::output() const {
+    if (capture_ == nullptr) return {};
+    std::lock_guard lock(capture_->mutex);
+    return capture_->output;
+}
+
+std::string Process::errors() const {
+    if (capture_ == nullptr) return {};
+    std::lock_guard lock(capture_->mutex);
+    return capture_->errors;
+}
+
+// --- Waiting --------------------------------------------------------------------------------------
+
+void pump_messages() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool wait_until(const std::function<bool()>& predicate, milliseconds timeout) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + timeout;
+    for (;;) {
+        pump_messages();
+        if (predicate()) return true;
+        const auto now = clock::now();
+        if (now >= deadline) return false;
+        // Wake for our own messages at once, otherwise look again after a millisecond.
+        MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    }
+}
+
+} // namespace support

@@ -1,0 +1,225 @@
+// Test support for the Windows tests: scratch folders, child processes, waiting, finding and reading
+// windows, real input through SendInput, GDI handle counts, and the click-target fixture.
+#pragma once
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Project/platform/handles.h"
+#include "tests/win/support/click_log.h"
+
+namespace support {
+
+using std::chrono::milliseconds;
+
+// True when the tests run under Wine (ntdll exports wine_get_version there).
+bool running_under_wine();
+
+// --- Scratch folder -------------------------------------------------------------------------------
+
+// A fresh, uniquely named folder under %TEMP%, made the current directory for its lifetime. By
+// default it holds a copy of the program's assets as Project\static (favicon.ico, key.png,
+// picture.png), the layout the program finds beside itself. On destruction the previous current
+// directory comes back and the folder is deleted with everything in it. The current directory
+// belongs to the whole process: use one ScratchDir at a time per process.
+class ScratchDir {
+public:
+    enum class Assets { copy, none };
+    explicit ScratchDir(Assets assets = Assets::copy);
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    // path() / "Project" / "static".
+    std::filesystem::path static_dir() const { return path_ / L"Project" / L"static"; }
+
+private:
+    std::filesystem::path path_;
+    std::filesystem::path previous_;
+};
+
+// The source copy of the assets (KESTROVA_STATIC_DIR).
+std::filesystem::path assets_dir();
+
+// --- Processes ------------------------------------------------------------------------------------
+
+// One argument quoted so that CommandLineToArgvW and the C runtime read it back unchanged.
+std::wstring quote_argument(std::wstring_view argument);
+// The program and its arguments as one command line.
+std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments);
+
+// The full path of a fixture program built beside the tests: fixture_path(L"click_target").
+std::wstring fixture_path(std::wstring_view name);
+// The full path of the program under test (KESTROVA_EXE).
+std::wstring program_path();
+
+struct ProcessOptions {
+    std::vector<std::wstring> arguments;
+    std::wstring working_directory;                               // empty: the caller's
+    std::vector<std::pair<std::wstring, std::wstring>> environment; // added to (or replacing in) the caller's
+    bool capture_output = false;                                  // read standard output and error into strings
+};
+
+// A started child process. With capture_output its standard output and error go through pipes that
+// background threads drain, so the child never blocks on a full pipe. The child is terminated on
+// destruction if it is still running.
+class Process {
+public:
+    // Throws platform::error when the program cannot be started.
+    explicit Process(const std::wstring& program, ProcessOptions options = {});
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    DWORD pid() const noexcept { return pid_; }
+    HANDLE handle() const noexcept { return process_.get(); }
+    bool running() const;
+
+    // Waits (pumping this thread's messages) for the child to end; its exit code, or nothing on
+    // timeout. Once it returns a code, all captured output has been read.
+    std::optional<DWORD> wait(milliseconds timeout);
+    // Ends the child at once (if it still runs) and waits for it.
+    void terminate(UINT exit_code = 1);
+
+    // What the child wrote so far; complete after wait() has returned a code.
+    std::string output() const;
+    std::string errors() const;
+
+private:
+    struct Capture;
+    void finish_capture();
+
+    platform::unique_kernel_handle process_;
+    DWORD pid_ = 0;
+    std::unique_ptr<Capture> capture_;
+};
+
+// --- Waiting --------------------------------------------------------------------------------------
+
+// Polls predicate until it holds or timeout passes, pumping the calling thread's messages meanwhile
+// (tests make windows on their own thread). Returns whether the predicate became true.
+bool wait_until(const std::function<bool()>& predicate, milliseconds timeout);
+
+// Dispatches the messages waiting for the calling thread.
+void pump_messages();
+
+// --- Windows --------------------------------------------------------------------------------------
+
+// The first visible or hidden top-level window with this class and title (nullopt: any), owned by
+// process pid (0: any), or nullptr.
+HWND find_top_window(std::optional<std::wstring_view> class_name, std::optional<std::wstring_view> title = {},
+                     DWORD pid = 0);
+// The first descendant of parent (at any depth) with this class and text (nullopt: any), or nullptr.
+// Texts are read with WM_GETTEXT, so EDIT controls of other processes match too.
+HWND find_child(HWND parent, std::optional<std::wstring_view> class_name, std::optional<std::wstring_view> text = {});
+// The window's text through WM_GETTEXT with a timeout (GetWindowTextW reads nothing from another
+// process's EDIT under Wine); empty if the window does not answer.
+std::wstring window_text(HWND window);
+std::wstring class_name(HWND window);
+// The window's rectangle in screen coordinates.
+RECT screen_rect(HWND window);
+// The centre of the window's rectangle, in screen coordinates.
+POINT center_of(HWND window);
+// A screen point converted to window's client coordinates.
+POINT to_client(HWND window, POINT screen);
+
+// --- Input through SendInput ----------------------------------------------------------------------
+
+enum class Button { left, right, middle };
+
+// Moves the pointer to an exact pixel of the virtual desktop.
+void move_pointer(POINT point);
+void press(Button button = Button::left);
+void release(Button button = Button::left);
+inline void press_left() { press(Button::left); }
+inline void release_left() { release(Button::left); }
+// Moves to point, presses and releases.
+void click(POINT point, Button button = Button::left);
+// Presses at from, moves to to in steps equal moves, releases there.
+void drag(POINT from, POINT to, int steps = 10, Button button = Button::left);
+// Keys carry both the virtual-key code and the scan code (MapVirtualKeyW), and the extended flag
+// for the extended keys (arrows, Insert/Delete/Home/End/Page keys, right Ctrl/Alt, ...).
+void key_down(WORD vk);
+void key_up(WORD vk);
+void tap(WORD vk);
+bool is_extended_key(WORD vk);
+
+// --- Resources ------------------------------------------------------------------------------------
+
+// The number of live GDI objects of this process: GetGuiResources on Windows; under Wine, where that
+// is a stub, the used entries of the process's GDI handle table.
+std::uint32_t gdi_handle_count();
+
+// --- Click target ---------------------------------------------------------------------------------
+
+// The reader side of a click log: a named shared memory block click_target.exe writes to.
+class ClickLog {
+public:
+    // Creates the named log (or opens it if it exists already). A unique name by default.
+    explicit ClickLog(std::wstring name = unique_name());
+    ClickLog(const ClickLog&) = delete;
+    ClickLog& operator=(const ClickLog&) = delete;
+
+    static std::wstring unique_name();
+    const std::wstring& name() const noexcept { return name_; }
+
+    std::uint32_t count() const;
+    std::uint32_t dropped() const;
+    std::vector<ClickEntry> entries() const; // a snapshot of the complete entries
+    // Waits (pumping messages) until at least n entries are in the log.
+    bool wait_for_count(std::uint32_t n, milliseconds timeout) const;
+    // Ticks per second of the entries' qpc timestamps.
+    std::int64_t frequency() const;
+
+private:
+    std::wstring name_;
+    platform::unique_kernel_handle mapping_;
+    struct Unmap {
+        void operator()(void* view) const noexcept { UnmapViewOfFile(view); }
+    };
+    std::unique_ptr<ClickLogHeader, Unmap> header_;
+};
+
+struct ClickTargetOptions {
+    std::wstring title = L"Kestrova click target"; // empty: a window without a title
+    RECT rect{100, 100, 500, 400};                 // screen rectangle of the window
+    bool child = false;                            // a STATIC child in the lower right third
+    std::optional<std::wstring> edit;              // an EDIT child holding this text, upper left
+    bool hang_on_click = false;                    // stops handling messages after the first button message
+};
+
+// click_target.exe started with a fresh log; the constructor returns once its window exists.
+// On destruction the window is asked to close, and the process is terminated if it does not.
+class ClickTarget {
+public:
+    explicit ClickTarget(ClickTargetOptions options = {});
+    ~ClickTarget();
+    ClickTarget(const ClickTarget&) = delete;
+    ClickTarget& operator=(const ClickTarget&) = delete;
+
+    HWND hwnd() const noexcept { return window_; }
+    HWND child() const noexcept { return child_; } // nullptr without options.child
+    HWND edit() const noexcept { return edit_; }   // nullptr without options.edit
+    DWORD pid() const noexcept { return process_->pid(); }
+    ClickLog& log() noexcept { return log_; }
+    Process& process() noexcept { return *process_; }
+
+private:
+    ClickLog log_;
+    std::unique_ptr<Process> process_;
+    HWND window_ = nullptr;
+    HWND child_ = nullptr;
+    HWND edit_ = nullptr;
+};
+
+} // namespace support
