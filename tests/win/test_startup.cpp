@@ -1,0 +1,101 @@
+// Start-up of the real program: the window it opens, its one diagnostic line, and its failures.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "tests/win/support/support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+support::ProcessOptions in(const support::ScratchDir& dir) {
+    support::ProcessOptions options;
+    options.working_directory = dir.path().wstring();
+    options.capture_output = true;
+    return options;
+}
+
+int count_of(const std::string& text, const std::string& piece) {
+    int n = 0;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    return n;
+}
+
+TEST(StartUp, OpensTheFixedWindowAtTheTopLeftWritesOneThreadLineAndEndsWithZeroOnClose) {
+    support::ScratchDir dir;
+    support::Process tool(support::program_path(), in(dir));
+    HWND window = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] { return (window = support::find_top_window(L"KestrovaMain", L"Kestrova", tool.pid())) != nullptr &&
+                     IsWindowVisible(window); },
+        20s));
+    // The line is written before the event loop runs, so it is there while the window is up.
+    ASSERT_TRUE(support::wait_until([&] { return tool.output().find('\n') != std::string::npos; }, 10s));
+
+    RECT frame = support::screen_rect(window);
+    EXPECT_EQ(frame.left, 0);
+    EXPECT_EQ(frame.top, 0);
+    RECT client{};
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 448);
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    EXPECT_EQ(style & (WS_THICKFRAME | WS_MAXIMIZEBOX), 0);
+
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    const auto code = tool.wait(20s);
+    ASSERT_TRUE(code.has_value()) << "closing the window ends the process";
+    EXPECT_EQ(*code, 0u);
+
+    const std::string out = tool.output();
+    EXPECT_EQ(count_of(out, "当前运行的线程："), 1) << out;
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(out, match, std::regex("当前运行的线程： ([0-9]+)\r?\n"))) << out;
+    // The main thread, the click worker and the hotkey watcher at least.
+    EXPECT_GE(std::stoi(match[1].str()), 3);
+    EXPECT_TRUE(tool.errors().empty()) << tool.errors();
+}
+
+struct Broken {
+    const char* name;
+    void (*arrange)(const std::filesystem::path& static_dir);
+    const char* named_file;
+};
+
+void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+
+class StartUpFailure : public testing::TestWithParam<Broken> {};
+
+TEST_P(StartUpFailure, OneLineOnStandardErrorNamingTheFileNonZeroStatusNoThreadsNoWindow) {
+    const Broken& c = GetParam();
+    support::ScratchDir dir;
+    c.arrange(dir.static_dir());
+    support::Process tool(support::program_path(), in(dir));
+    const auto code = tool.wait(20s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_NE(*code, 0u);
+    const std::string err = tool.errors();
+    EXPECT_EQ(count_of(err, "\n"), 1) << err;
+    EXPECT_NE(err.find(c.named_file), std::string::npos) << err;
+    // The thread line comes only after every panel is built and both workers run.
+    EXPECT_EQ(tool.output().find("当前运行的线程"), std::string::npos) << tool.output();
+    EXPECT_EQ(support::find_top_window(L"KestrovaMain", std::nullopt, tool.pid()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Assets, StartUpFailure,
+    testing::Values(Broken{"NoAssetFolder", [](const std::filesystem::path& d) { std::filesystem::remove_all(d.parent_path()); },
+                           "favicon.ico"},
+                    Broken{"IconNotAnIcon",
+                           [](const std::filesystem::path& d) { std::ofstream(d / "favicon.ico", std::ios::binary) << "not an icon"; },
+                           "favicon.ico"},
+                    Broken{"IconMissing", [](const std::filesystem::path& d) { std::filesystem::remove(d / "favicon.ico"); },
+                           "favicon.ico"}),
+    [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+} // namespace
