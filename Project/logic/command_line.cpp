@@ -14,7 +14,8 @@ constexpr std::wstring_view program_white_space = L" \t\n\v";
 void refuse_nul(std::wstring_view text, const char* what) {
     // A command line ends at its first NUL: everything after it would be lost without a word.
     if (text.find(L'\0') != std::wstring_view::npos) {
-        throw std::invalid_argument(std::string(what) + " holds a NUL character, which no command line can carry");
+        throw std::invalid_argument(std::string(what) +
+                                    " holds a NUL character, which no command line can carry");
     }
 }
 
@@ -58,7 +59,8 @@ std::wstring build_command_line(std::wstring_view program, const std::vector<std
     // empty, to keep its place), and a quote inside it cannot be written at all.
     refuse_nul(program, "the program path");
     if (program.find(L'"') != std::wstring_view::npos) {
-        throw std::invalid_argument("the program path holds a quote, which a command line cannot carry in it");
+        throw std::invalid_argument(
+            "the program path holds a quote, which a command line cannot carry in it");
     }
     std::wstring line;
     if (program.empty() || program.find_first_of(program_white_space) != std::wstring_view::npos) {

@@ -24,13 +24,16 @@ constexpr std::uint32_t multiply = 0x6A, add = 0x6B, separator = 0x6C, subtract 
                         divide = 0x6F;
 constexpr std::uint32_t f1 = 0x70, f24 = 0x87;
 constexpr std::uint32_t numlock = 0x90, scroll = 0x91;
-constexpr std::uint32_t lshift = 0xA0, rshift = 0xA1, lcontrol = 0xA2, rcontrol = 0xA3, lmenu = 0xA4, rmenu = 0xA5;
-constexpr std::uint32_t browser_back = 0xA6, browser_forward = 0xA7, browser_refresh = 0xA8, browser_stop = 0xA9,
-                        browser_search = 0xAA, browser_favorites = 0xAB, browser_home = 0xAC;
+constexpr std::uint32_t lshift = 0xA0, rshift = 0xA1, lcontrol = 0xA2, rcontrol = 0xA3, lmenu = 0xA4,
+                        rmenu = 0xA5;
+constexpr std::uint32_t browser_back = 0xA6, browser_forward = 0xA7, browser_refresh = 0xA8,
+                        browser_stop = 0xA9, browser_search = 0xAA, browser_favorites = 0xAB,
+                        browser_home = 0xAC;
 constexpr std::uint32_t volume_mute = 0xAD, volume_down = 0xAE, volume_up = 0xAF;
 constexpr std::uint32_t media_next_track = 0xB0, media_prev_track = 0xB1, media_stop = 0xB2,
                         media_play_pause = 0xB3;
-constexpr std::uint32_t launch_mail = 0xB4, launch_media_select = 0xB5, launch_app1 = 0xB6, launch_app2 = 0xB7;
+constexpr std::uint32_t launch_mail = 0xB4, launch_media_select = 0xB5, launch_app1 = 0xB6,
+                        launch_app2 = 0xB7;
 constexpr std::uint32_t oem_1 = 0xBA, oem_plus = 0xBB, oem_comma = 0xBC, oem_minus = 0xBD, oem_period = 0xBE,
                         oem_2 = 0xBF, oem_3 = 0xC0;
 constexpr std::uint32_t oem_4 = 0xDB, oem_5 = 0xDC, oem_6 = 0xDD, oem_7 = 0xDE, oem_8 = 0xDF, oem_102 = 0xE2;
@@ -54,6 +57,8 @@ std::wstring name_of_virtual_key(std::uint32_t key, std::uint32_t scan_code, boo
     if (key >= vk::digit_0 && key <= vk::digit_9) return std::wstring(1, static_cast<wchar_t>(key));
     if (key >= vk::numpad0 && key <= vk::numpad9) return numbered(L"NUMPAD", key - vk::numpad0);
     if (key >= vk::f1 && key <= vk::f24) return numbered(L"F", key - vk::f1 + 1);
+    // One key a line reads best here.
+    // clang-format off
     switch (key) {
     case vk::return_: return extended ? L"NUMPAD_ENTER" : L"ENTER";
     case vk::shift:
@@ -149,6 +154,7 @@ std::wstring name_of_virtual_key(std::uint32_t key, std::uint32_t scan_code, boo
     case vk::oem_102: return L"OEM_102";
     default: return {};
     }
+    // clang-format on
 }
 
 struct ScanName {
@@ -158,6 +164,8 @@ struct ScanName {
 
 // Set-1 scan codes 0x00..0x7B, for a key event that carries no virtual key. Each name is the one
 // the virtual key of that key gives, so both ways of naming a key agree.
+// Four codes a row, as the offsets on the left say.
+// clang-format off
 constexpr ScanName scan_names[] = {
     /* 00 */ {nullptr, nullptr}, {L"ESCAPE", nullptr}, {L"1", nullptr}, {L"2", nullptr},
     /* 04 */ {L"3", nullptr}, {L"4", nullptr}, {L"5", nullptr}, {L"6", nullptr},
@@ -193,6 +201,7 @@ constexpr ScanName scan_names[] = {
     /* 74 */ {nullptr, nullptr}, {nullptr, nullptr}, {L"F24", nullptr}, {nullptr, nullptr},
     /* 78 */ {nullptr, nullptr}, {L"CONVERT", nullptr}, {nullptr, nullptr}, {L"NONCONVERT", nullptr},
 };
+// clang-format on
 static_assert(std::size(scan_names) == 0x7C, "one entry per scan code, in order");
 
 std::wstring name_of_scan_code(std::uint32_t scan_code, bool extended) {

@@ -4,11 +4,13 @@
 namespace logic {
 namespace {
 
-bool is_separator(wchar_t c) { return c == L'\\' || c == L'/'; }
+bool is_separator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 bool is_drive(std::wstring_view text) {
-    return text.size() == 2 && ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) &&
-           text[1] == L':';
+    return text.size() == 2 &&
+           ((text[0] >= L'A' && text[0] <= L'Z') || (text[0] >= L'a' && text[0] <= L'z')) && text[1] == L':';
 }
 
 // What comes before a root's separator: nothing ("\"), a drive ("C:\"), or a drive behind the
@@ -31,7 +33,8 @@ std::wstring folder_of(std::wstring_view path) {
     }
     // A run of separators ("C:\a\\b.exe") ends the folder as one separator would.
     std::size_t end = last;
-    while (end > 0 && is_separator(path[end - 1])) --end;
+    while (end > 0 && is_separator(path[end - 1]))
+        --end;
     if (is_root_head(path.substr(0, end))) return std::wstring(path.substr(0, end + 1));
     return std::wstring(path.substr(0, end));
 }

@@ -6,7 +6,7 @@ namespace logic {
 
 // Thrown for a reported width that is zero or negative, or a physical width that is not positive.
 class scale_rate_error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

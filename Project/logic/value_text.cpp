@@ -10,7 +10,9 @@ namespace logic {
 namespace {
 
 // std::to_chars writes only ASCII, so widening is one character at a time.
-std::wstring widen(const char* first, const char* last) { return std::wstring(first, last); }
+std::wstring widen(const char* first, const char* last) {
+    return std::wstring(first, last);
+}
 
 template <typename Number> std::wstring decimal(Number value) {
     std::array<char, 24> buffer; // 20 digits and a sign at most
@@ -20,9 +22,13 @@ template <typename Number> std::wstring decimal(Number value) {
 
 } // namespace
 
-std::wstring integer_text(long long value) { return decimal(value); }
+std::wstring integer_text(long long value) {
+    return decimal(value);
+}
 
-std::wstring unsigned_text(unsigned long long value) { return decimal(value); }
+std::wstring unsigned_text(unsigned long long value) {
+    return decimal(value);
+}
 
 std::wstring double_text(double value) {
     // Every NaN shows the same, whatever its sign bit or payload.
@@ -34,6 +40,8 @@ std::wstring double_text(double value) {
     return widen(buffer.data(), result.ptr);
 }
 
-std::wstring point_text(long x, long y) { return integer_text(x) + L' ' + integer_text(y); }
+std::wstring point_text(long x, long y) {
+    return integer_text(x) + L' ' + integer_text(y);
+}
 
 } // namespace logic

@@ -34,7 +34,8 @@ void check(const std::wstring& input) {
     const std::vector<std::wstring> arguments(pieces.begin() + 1, pieces.end());
 
     bool carriable = program.find(L'"') == std::wstring::npos;
-    for (const std::wstring& piece : pieces) carriable = carriable && piece.find(L'\0') == std::wstring::npos;
+    for (const std::wstring& piece : pieces)
+        carriable = carriable && piece.find(L'\0') == std::wstring::npos;
 
     std::wstring line;
     try {
@@ -50,7 +51,9 @@ void check(const std::wstring& input) {
 }
 
 // Each byte as one of the characters that matter to the rules.
-const std::wstring_view alphabet{L"a\\\"\\ \t\n\v\x1F\0" L"b\"", 12};
+const std::wstring_view alphabet{L"a\\\"\\ \t\n\v\x1F\0"
+                                 L"b\"",
+                                 12};
 
 } // namespace
 
@@ -60,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     check(logic::from_utf8(bytes));
     std::wstring picked;
-    for (const unsigned char b : bytes) picked += alphabet[b % alphabet.size()];
+    for (const unsigned char b : bytes)
+        picked += alphabet[b % alphabet.size()];
     check(picked);
     return 0;
 }

@@ -82,15 +82,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(logic::from_utf8(bytes));
     // ... each byte as one character, which reaches U+0085 and U+00A0 and embedded NULs directly ...
     std::wstring widened;
-    for (const unsigned char b : bytes) widened += static_cast<wchar_t>(b);
+    for (const unsigned char b : bytes)
+        widened += static_cast<wchar_t>(b);
     check(widened);
     // ... and byte pairs as UTF-16 code units, which reach the other spaces and full-width digits.
     std::wstring units;
-    for (std::size_t i = 0; i + 1 < size; i += 2) units += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
+    for (std::size_t i = 0; i + 1 < size; i += 2)
+        units += static_cast<wchar_t>(data[i] | (data[i + 1] << 8));
     check(units);
     // ... and, most often useful, each byte as a letter of the grammar's alphabet.
     std::wstring picked;
-    for (const unsigned char b : bytes) picked += b == 0xFF ? L'\0' : alphabet[b % alphabet.size()];
+    for (const unsigned char b : bytes)
+        picked += b == 0xFF ? L'\0' : alphabet[b % alphabet.size()];
     check(picked);
     return 0;
 }

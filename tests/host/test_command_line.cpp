@@ -12,7 +12,9 @@ namespace {
 
 using namespace std::string_view_literals;
 
-std::string shown(std::wstring_view text) { return logic::to_utf8(text); }
+std::string shown(std::wstring_view text) {
+    return logic::to_utf8(text);
+}
 
 TEST(QuoteArgument, QuotesOnlyWhatNeedsIt) {
     const struct {
@@ -27,9 +29,9 @@ TEST(QuoteArgument, QuotesOnlyWhatNeedsIt) {
         {L"a\nb", L"\"a\nb\""},
         {L"a\vb", L"\"a\vb\""},
         {LR"(a\b)", LR"(a\b)"},
-        {LR"(a\\b\)", LR"(a\\b\)"},         // no quote anywhere: backslashes stand for themselves
+        {LR"(a\\b\)", LR"(a\\b\)"}, // no quote anywhere: backslashes stand for themselves
         {LR"(\)", LR"(\)"},
-        {LR"(C:\a b\)", LR"("C:\a b\\")"},   // doubled before the closing quote
+        {LR"(C:\a b\)", LR"("C:\a b\\")"}, // doubled before the closing quote
         {LR"(C:\a b\\)", LR"("C:\a b\\\\")"},
         {LR"(a"b)", LR"("a\"b")"},
         {LR"(a\"b)", LR"("a\\\"b")"},
@@ -37,11 +39,12 @@ TEST(QuoteArgument, QuotesOnlyWhatNeedsIt) {
         {LR"(")", LR"("\"")"},
         {LR"("")", LR"("\"\"")"},
         {LR"(\")", LR"("\\\"")"},
-        {LR"(a\ b)", LR"("a\ b")"},          // a backslash before anything but a quote stays single
+        {LR"(a\ b)", LR"("a\ b")"}, // a backslash before anything but a quote stays single
         {L"中文 路径", L"\"中文 路径\""},
         {L"中文", L"中文"},
     };
-    for (const auto& c : cases) EXPECT_EQ(logic::quote_argument(c.argument), c.quoted) << shown(c.argument);
+    for (const auto& c : cases)
+        EXPECT_EQ(logic::quote_argument(c.argument), c.quoted) << shown(c.argument);
 }
 
 TEST(BuildCommandLine, ProgramAndArguments) {
@@ -50,9 +53,11 @@ TEST(BuildCommandLine, ProgramAndArguments) {
         std::vector<std::wstring> arguments;
         std::wstring_view line;
     } cases[] = {
-        {LR"(C:\Windows\System32\taskkill.exe)", {L"/F", L"/T", L"/PID", L"1234"},
+        {LR"(C:\Windows\System32\taskkill.exe)",
+         {L"/F", L"/T", L"/PID", L"1234"},
          LR"(C:\Windows\System32\taskkill.exe /F /T /PID 1234)"},
-        {L"taskkill", {L"/F", L"/T", L"/IM", LR"(C:\Program Files\App\app.exe)"},
+        {L"taskkill",
+         {L"/F", L"/T", L"/IM", LR"(C:\Program Files\App\app.exe)"},
          LR"(taskkill /F /T /IM "C:\Program Files\App\app.exe")"},
         {LR"(C:\Program Files\Tool\tool.exe)", {}, LR"("C:\Program Files\Tool\tool.exe")"},
         {LR"(C:\a b\)", {L"x"}, LR"("C:\a b\" x)"}, // no escapes in a program name
@@ -88,13 +93,15 @@ TEST(BuildCommandLine, RandomListsReadBackUnchanged) {
     std::mt19937 random(1218);
     auto text = [&](std::wstring_view from, std::size_t longest) {
         std::wstring result(random() % (longest + 1), L' ');
-        for (wchar_t& c : result) c = from[random() % from.size()];
+        for (wchar_t& c : result)
+            c = from[random() % from.size()];
         return result;
     };
     for (int n = 0; n < 50000; ++n) {
         const std::wstring program = text(program_alphabet, 6);
         std::vector<std::wstring> arguments(random() % 5);
-        for (std::wstring& argument : arguments) argument = text(alphabet, 8);
+        for (std::wstring& argument : arguments)
+            argument = text(alphabet, 8);
 
         const std::wstring line = logic::build_command_line(program, arguments);
         const windows_argv::Reading back = windows_argv::read(line);

@@ -41,9 +41,13 @@ TEST(ReadInterval, AcceptsDecimalNumbers) {
         {L"2.5e+1", 25.0},
         {L"+.5e-0", 0.5},
         {L"1e0000000000000000000000000000001", 10.0},
-        {L"0.1", 0.1},                        // the double nearest to a tenth, not a sum of tenths
-        {L"\u3000" L"3\u3000", 3.0},          // the ideographic space of a Chinese input method
-        {L"\u00A0" L"4\u2003\u202F", 4.0},    // no-break and em spaces, from pasted text
+        {L"0.1", 0.1}, // the double nearest to a tenth, not a sum of tenths
+        {L"\u3000"
+         L"3\u3000",
+         3.0}, // the ideographic space of a Chinese input method
+        {L"\u00A0"
+         L"4\u2003\u202F",
+         4.0}, // no-break and em spaces, from pasted text
         {L"1.7976931348623157e308", std::numeric_limits<double>::max()},
         {L"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
         {L"3e-324", std::numeric_limits<double>::denorm_min()}, // above half the least subnormal
@@ -60,15 +64,62 @@ TEST(ReadInterval, AcceptsDecimalNumbers) {
 TEST(ReadInterval, RefusesEverythingElse) {
     using namespace std::string_view_literals;
     const std::wstring_view cases[] = {
-        L"",        L" ",          L"\t\n",    L"abc",      L"1,5",    L"1 000",   L"0",      L"-0",
-        L"0.0",     L"0e10",       L"+0",      L"-3",       L"-1e-3",  L"inf",     L"-inf",   L"infinity",
-        L"nan",     L"NaN(1)",     L"1e400",   L"1e-400",   L".",      L"+.",      L"e3",     L".e3",
-        L"1e",      L"1e+",        L"1e-",     L"1e1.5",    L"++1",    L"+-1",     L"-+1",    L"0x10",
-        L"0x1p3",   L"1 2",        L"1.2.3",   L"1..2",     L"1f",     L"1s",      L"1d",     L"١",
-        L"\uFF11",  L"\uFF11\uFF10", L"1\uFF10", L"\uFF0E5", L"\uFF0B1", L"1 e3",    L"1e 3",   L"- 1",
+        L"",
+        L" ",
+        L"\t\n",
+        L"abc",
+        L"1,5",
+        L"1 000",
+        L"0",
+        L"-0",
+        L"0.0",
+        L"0e10",
+        L"+0",
+        L"-3",
+        L"-1e-3",
+        L"inf",
+        L"-inf",
+        L"infinity",
+        L"nan",
+        L"NaN(1)",
+        L"1e400",
+        L"1e-400",
+        L".",
+        L"+.",
+        L"e3",
+        L".e3",
+        L"1e",
+        L"1e+",
+        L"1e-",
+        L"1e1.5",
+        L"++1",
+        L"+-1",
+        L"-+1",
+        L"0x10",
+        L"0x1p3",
+        L"1 2",
+        L"1.2.3",
+        L"1..2",
+        L"1f",
+        L"1s",
+        L"1d",
+        L"١",
+        L"\uFF11",
+        L"\uFF11\uFF10",
+        L"1\uFF10",
+        L"\uFF0E5",
+        L"\uFF0B1",
+        L"1 e3",
+        L"1e 3",
+        L"- 1",
         L"1\u200B", // a zero-width space is no white space
-        L"\uFEFF" L"1", // nor is a byte-order mark
-        L"1\0"sv,   L"\0" L"1"sv,  L"1\0" L"2"sv,
+        L"\uFEFF"
+        L"1", // nor is a byte-order mark
+        L"1\0"sv,
+        L"\0"
+        L"1"sv,
+        L"1\0"
+        L"2"sv,
         L"2.4703282292062327e-324", // below half the least subnormal: reads as zero
     };
     for (const std::wstring_view text : cases) {
@@ -87,7 +138,8 @@ TEST(ReadInterval, LongDigitStringsRoundCorrectly) {
     EXPECT_EQ(logic::read_interval(L"0." + std::wstring(5000, L'0') + L"25e5001"), 2.5);
     // A tie broken only by the last of many digits: 2^53 + 1 is a tie, a bit more is not.
     EXPECT_EQ(logic::read_interval(L"9007199254740993." + std::wstring(3000, L'0')), 9007199254740992.0);
-    EXPECT_EQ(logic::read_interval(L"9007199254740993." + std::wstring(3000, L'0') + L"1"), 9007199254740994.0);
+    EXPECT_EQ(logic::read_interval(L"9007199254740993." + std::wstring(3000, L'0') + L"1"),
+              9007199254740994.0);
     // An exponent too long for any integer still gives the right value or zero.
     EXPECT_EQ(logic::read_interval(L"1" + std::wstring(400, L'0') + L"e-400"), 1.0);
     EXPECT_EQ(logic::read_interval(L"0." + std::wstring(400, L'0') + L"1e401"), 1.0);

@@ -22,7 +22,7 @@ TEST(FolderOf, Table) {
         {LR"(C:\a\\b.exe)", LR"(C:\a)"},
         {LR"(C:\a\/\b.exe)", LR"(C:\a)"},
         {LR"(C:\\x.exe)", LR"(C:\)"},
-        {LR"(C:\a\)", LR"(C:\a)"},   // a path that ends with a separator: the part before it
+        {LR"(C:\a\)", LR"(C:\a)"}, // a path that ends with a separator: the part before it
         {LR"(C:\)", LR"(C:\)"},
         {LR"(\\server\share\x.exe)", LR"(\\server\share)"},
         {LR"(\\server\share\dir\x.exe)", LR"(\\server\share\dir)"},
@@ -32,14 +32,15 @@ TEST(FolderOf, Table) {
         {LR"(/x.exe)", LR"(/)"},
         {LR"(\)", LR"(\)"},
         {LR"(a\b.exe)", LR"(a)"},
-        {LR"(1:\x.exe)", LR"(1:)"},  // no drive letter, so no root
-        {LR"(C:x.exe)", LR"(C:)"},   // drive-relative: the current folder of drive C
+        {LR"(1:\x.exe)", LR"(1:)"}, // no drive letter, so no root
+        {LR"(C:x.exe)", LR"(C:)"},  // drive-relative: the current folder of drive C
         {L"x.exe", L""},
         {L"", L""},
         {L"C", L""},
         {LR"(D:\游戏\启动.exe)", LR"(D:\游戏)"},
     };
-    for (const auto& c : cases) EXPECT_EQ(logic::folder_of(c.path), c.folder) << logic::to_utf8(c.path);
+    for (const auto& c : cases)
+        EXPECT_EQ(logic::folder_of(c.path), c.folder) << logic::to_utf8(c.path);
 }
 
 } // namespace

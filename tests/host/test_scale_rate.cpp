@@ -16,17 +16,28 @@ struct RateCase {
 
 TEST(ScaleRate, QuotientRoundedToTwoDecimals) {
     const RateCase cases[] = {
-        {1920, 1920, 1.0},  {2400, 1920, 1.25}, {2560, 1920, 1.33}, {2880, 1920, 1.5}, {3840, 1920, 2.0},
+        {1920, 1920, 1.0},
+        {2400, 1920, 1.25},
+        {2560, 1920, 1.33},
+        {2880, 1920, 1.5},
+        {3840, 1920, 2.0},
         {1125, 1000, 1.12}, // an exact tie, to the even digit
         {1375, 1000, 1.38}, // an exact tie, to the even digit
         {1, 40, 0.03},      // the quotient lies just above 0.025, though its product with 100 rounds to 2.5
         {3, 40, 0.07},      // the quotient lies just below 0.075, though its product with 100 rounds to 7.5
-        {2208, 1920, 1.15}, {3000, 1600, 1.88}, {1366, 1366, 1.0},  {5120, 2194, 2.33},
-        {1, 3, 0.33},       {2, 3, 0.67},       {1, 1000, 0.0},     {5, 1000, 0.01}, // 0.005 lies above the tie
+        {2208, 1920, 1.15},
+        {3000, 1600, 1.88},
+        {1366, 1366, 1.0},
+        {5120, 2194, 2.33},
+        {1, 3, 0.33},
+        {2, 3, 0.67},
+        {1, 1000, 0.0},
+        {5, 1000, 0.01}, // 0.005 lies above the tie
         {2147483647, 1, 2147483647.0},
     };
     for (const RateCase& c : cases) {
-        EXPECT_EQ(logic::compute_scale_rate(c.physical, c.reported), c.rate) << c.physical << " / " << c.reported;
+        EXPECT_EQ(logic::compute_scale_rate(c.physical, c.reported), c.rate)
+            << c.physical << " / " << c.reported;
     }
 }
 
@@ -36,15 +47,29 @@ TEST(ScaleRate, RoundsTheExactValueOfTheDouble) {
         double rounded;
     };
     const Case cases[] = {
-        {1.125, 1.12},       {1.375, 1.38},    {0.125, 0.12},  {0.375, 0.38},   {2.5, 2.5},
-        {1.005, 1.0},        // the double nearest 1.005 lies below it
-        {1.015, 1.01},       // and this one too
-        {1.025, 1.02},       // and this one
-        {2.675, 2.67},       // the classic: 2.67499999999999982236431605997495353221893310546875
+        {1.125, 1.12},
+        {1.375, 1.38},
+        {0.125, 0.12},
+        {0.375, 0.38},
+        {2.5, 2.5},
+        {1.005, 1.0},  // the double nearest 1.005 lies below it
+        {1.015, 1.01}, // and this one too
+        {1.025, 1.02}, // and this one
+        {2.675, 2.67}, // the classic: 2.67499999999999982236431605997495353221893310546875
         {1.3333333333333333, 1.33},
-        {0.995, 0.99},       {0.9951, 1.0},    {9.995, 9.99},  {9.9951, 10.0},  {99.999, 100.0},
-        {-1.125, -1.12},     {-1.375, -1.38},  {-2.675, -2.67},
-        {0.0, 0.0},          {1e-300, 0.0},    {0.004999, 0.0}, {0.00625, 0.01}, {1e20 + 0.125, 1e20},
+        {0.995, 0.99},
+        {0.9951, 1.0},
+        {9.995, 9.99},
+        {9.9951, 10.0},
+        {99.999, 100.0},
+        {-1.125, -1.12},
+        {-1.375, -1.38},
+        {-2.675, -2.67},
+        {0.0, 0.0},
+        {1e-300, 0.0},
+        {0.004999, 0.0},
+        {0.00625, 0.01},
+        {1e20 + 0.125, 1e20},
         {1.7976931348623157e308, 1.7976931348623157e308},
     };
     for (const Case& c : cases) {
@@ -80,10 +105,8 @@ TEST(ScaleRate, RefusesWidthsThatAreNotPositive) {
         int reported;
         const char* says;
     } cases[] = {
-        {1920, 0, "reported screen width is 0"},
-        {1920, -1, "reported screen width is -1"},
-        {0, 1920, "physical screen width is 0"},
-        {-1920, 1920, "physical screen width is -1920"},
+        {1920, 0, "reported screen width is 0"}, {1920, -1, "reported screen width is -1"},
+        {0, 1920, "physical screen width is 0"}, {-1920, 1920, "physical screen width is -1920"},
         {0, 0, "reported screen width is 0"},
     };
     for (const auto& c : cases) {
@@ -102,9 +125,9 @@ TEST(TruncatePixels, MainWindowSizes) {
         int width;
         int height;
     } cases[] = {
-        {1.0, 800, 448},   {1.25, 1000, 560}, {1.33, 1064, 595}, // 448 * 1.33 = 595.84
-        {1.15, 919, 515},                                        // 800 * 1.15 lies just below 920
-        {1.5, 1200, 672},  {1.75, 1400, 784}, {2.0, 1600, 896},  {1.12, 896, 501}, {1.38, 1104, 618},
+        {1.0, 800, 448},  {1.25, 1000, 560}, {1.33, 1064, 595}, // 448 * 1.33 = 595.84
+        {1.15, 919, 515},                                       // 800 * 1.15 lies just below 920
+        {1.5, 1200, 672}, {1.75, 1400, 784}, {2.0, 1600, 896},  {1.12, 896, 501}, {1.38, 1104, 618},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(logic::truncate_pixels(800, c.rate), c.width) << c.rate;

@@ -23,7 +23,8 @@ TEST(Utf8, ValidTextBothWays) {
     } cases[] = {
         {L"", ""},
         {L"Kestrova", "Kestrova"},
-        {L"当前运行的线程：", "\xE5\xBD\x93\xE5\x89\x8D\xE8\xBF\x90\xE8\xA1\x8C\xE7\x9A\x84\xE7\xBA\xBF\xE7\xA8\x8B\xEF\xBC\x9A"},
+        {L"当前运行的线程：",
+         "\xE5\xBD\x93\xE5\x89\x8D\xE8\xBF\x90\xE8\xA1\x8C\xE7\x9A\x84\xE7\xBA\xBF\xE7\xA8\x8B\xEF\xBC\x9A"},
         {L"\u00E9\u07FF\u0800\uFFFD\uFFFF", "\xC3\xA9\xDF\xBF\xE0\xA0\x80\xEF\xBF\xBD\xEF\xBF\xBF"},
         {grinning(), "\xF0\x9F\x98\x80"},
         {std::wstring(L"a\0b"sv), "a\0b"sv},
@@ -40,15 +41,22 @@ TEST(Utf8, InvalidBytesBecomeReplacementCharacters) {
         std::wstring_view wide;
     } cases[] = {
         {"\x80", L"\uFFFD"},
-        {"a\xFF" "b", L"a\uFFFD" L"b"},
-        {"\xE4\xB8", L"\uFFFD"},                 // cut short at the end
-        {"\xE4\xB8" "A", L"\uFFFD" L"A"},        // cut short before an ASCII letter, which is kept
-        {"\xC0\xAF", L"\uFFFD"},                 // an overlong '/'
-        {"\xED\xA0\x80", L"\uFFFD"},             // a surrogate written in UTF-8
-        {"\xF4\x90\x80\x80", L"\uFFFD"},         // beyond U+10FFFF
+        {"a\xFF"
+         "b",
+         L"a\uFFFD"
+         L"b"},
+        {"\xE4\xB8", L"\uFFFD"}, // cut short at the end
+        {"\xE4\xB8"
+         "A",
+         L"\uFFFD"
+         L"A"},                          // cut short before an ASCII letter, which is kept
+        {"\xC0\xAF", L"\uFFFD"},         // an overlong '/'
+        {"\xED\xA0\x80", L"\uFFFD"},     // a surrogate written in UTF-8
+        {"\xF4\x90\x80\x80", L"\uFFFD"}, // beyond U+10FFFF
         {"\xF8\x88\x80\x80\x80", L"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
     };
-    for (const auto& c : cases) EXPECT_EQ(logic::from_utf8(c.utf8), c.wide);
+    for (const auto& c : cases)
+        EXPECT_EQ(logic::from_utf8(c.utf8), c.wide);
 }
 
 TEST(Utf8, UnpairedSurrogatesBecomeReplacementCharacters) {

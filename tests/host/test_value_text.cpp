@@ -59,7 +59,8 @@ TEST(ValueText, Doubles) {
         {-std::numeric_limits<double>::quiet_NaN(), L"nan"},
         {std::numeric_limits<double>::signaling_NaN(), L"nan"},
     };
-    for (const auto& c : cases) EXPECT_EQ(logic::double_text(c.value), c.text) << c.value;
+    for (const auto& c : cases)
+        EXPECT_EQ(logic::double_text(c.value), c.text) << c.value;
 }
 
 // The significant digits of a decimal text: no sign, point, exponent or leading and trailing zeros.
@@ -73,7 +74,9 @@ std::string significant_digits(const std::string& text) {
     return digits;
 }
 
-bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Over many doubles of every magnitude: the text reads back to the same double, has no digit to
 // spare (one significant digit fewer never reads back), and never ends in ".0".

@@ -14,7 +14,9 @@ struct Reading {
     bool ambiguous = false;
 };
 
-inline bool is_blank(wchar_t c) { return c == L' ' || c == L'\t'; }
+inline bool is_blank(wchar_t c) {
+    return c == L' ' || c == L'\t';
+}
 
 inline Reading read(std::wstring_view line) {
     Reading reading;
@@ -24,22 +26,26 @@ inline Reading read(std::wstring_view line) {
     std::wstring program;
     if (i < line.size() && line[i] == L'"') {
         ++i;
-        while (i < line.size() && line[i] != L'"') program += line[i++];
+        while (i < line.size() && line[i] != L'"')
+            program += line[i++];
         if (i < line.size()) ++i;
     } else {
-        while (i < line.size() && !is_blank(line[i])) program += line[i++];
+        while (i < line.size() && !is_blank(line[i]))
+            program += line[i++];
     }
     reading.arguments.push_back(program);
 
     for (;;) {
-        while (i < line.size() && is_blank(line[i])) ++i;
+        while (i < line.size() && is_blank(line[i]))
+            ++i;
         if (i == line.size()) break;
         std::wstring argument;
         bool in_quotes = false;
         while (i < line.size() && (in_quotes || !is_blank(line[i]))) {
             if (line[i] == L'\\') {
                 std::size_t run = 0;
-                while (i < line.size() && line[i] == L'\\') ++run, ++i;
+                while (i < line.size() && line[i] == L'\\')
+                    ++run, ++i;
                 if (i < line.size() && line[i] == L'"') {
                     // 2n backslashes and a quote: n backslashes, and the quote opens or closes;
                     // 2n + 1: n backslashes and a literal quote.
