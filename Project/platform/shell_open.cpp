@@ -1,0 +1,47 @@
+// ShellExecuteExW on a folder with the "open" verb and no error UI.
+#include "Project/platform/shell_open.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <atomic>
+
+namespace platform {
+namespace {
+
+bool shell_open_as_opener(const std::wstring& folder) {
+    return shell_open_folder(folder);
+}
+
+std::atomic<folder_opener> current_opener{&shell_open_as_opener};
+
+} // namespace
+
+bool shell_open_folder(const std::wstring& folder) noexcept {
+    // The verb may be served by a shell extension, which needs COM on this thread; the thread's own
+    // initialisation, if it has one, is only counted up and down again.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+
+    SHELLEXECUTEINFOW request{};
+    request.cbSize = sizeof request;
+    // No error box from the shell: a folder that cannot be opened is not reported.
+    request.fMask = SEE_MASK_FLAG_NO_UI;
+    request.lpVerb = L"open";
+    request.lpFile = folder.c_str();
+    request.nShow = SW_SHOWNORMAL;
+    const bool accepted = ShellExecuteExW(&request) != FALSE;
+
+    if (SUCCEEDED(com)) CoUninitialize();
+    return accepted;
+}
+
+folder_opener replace_folder_opener(folder_opener opener) noexcept {
+    return current_opener.exchange(opener != nullptr ? opener : &shell_open_as_opener);
+}
+
+bool open_folder(const std::wstring& folder) {
+    return current_opener.load()(folder);
+}
+
+} // namespace platform
