@@ -1,0 +1,220 @@
+// The control actions that show the question box or move the foreground: ending the target's process
+// tree, and bringing the target window to the front.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Project/method/target_actions.h"
+#include "Project/src/globals/store.h"
+#include "Project/toolkit/toolkit.h"
+#include "tests/win/test_control_common.h"
+
+namespace {
+
+using control_test::BoxAnswer;
+using control_test::parse_command_line;
+using control_test::StartRecorder;
+using support::milliseconds;
+
+void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id) {
+    Store::hwnd = hwnd;
+    Store::p_bin = std::move(p_bin);
+    Store::process_id = process_id;
+}
+
+struct TargetReset : ::testing::Test {
+    void TearDown() override { set_target(0, L"", 0); }
+};
+
+std::wstring taskkill() {
+    return control_test::system_directory() + L"\\taskkill.exe";
+}
+
+using Kill = TargetReset;
+
+TEST_F(Kill, AnsweredNoStartsNothing) {
+    StartRecorder starts;
+    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    BoxAnswer answer(IDNO);
+    method::kill();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_TRUE(answer.message_shown());
+    EXPECT_TRUE(StartRecorder::starts.empty());
+}
+
+TEST_F(Kill, WithoutTargetStillAsksAndYesStartsNothing) {
+    StartRecorder starts;
+    set_target(0, L"", 0);
+    BoxAnswer answer(IDYES);
+    method::kill();
+    EXPECT_TRUE(answer.answered()) << "the question is asked without a target too";
+    EXPECT_TRUE(StartRecorder::starts.empty());
+}
+
+struct KillCase {
+    const char* label;
+    std::wstring p_bin;
+    std::uint32_t process_id;
+};
+
+class KillYes : public TargetReset, public ::testing::WithParamInterface<KillCase> {};
+
+// Two runs of the system's taskkill, forced and with the process tree: by ID, then by the whole path.
+TEST_P(KillYes, StartsTaskkillByIdThenByImage) {
+    StartRecorder starts;
+    set_target(0x1234, GetParam().p_bin, GetParam().process_id);
+    BoxAnswer answer(IDYES);
+    method::kill();
+    ASSERT_TRUE(answer.answered());
+    ASSERT_EQ(StartRecorder::starts.size(), 2u);
+
+    const std::vector<std::vector<std::wstring>> expected{
+        {taskkill(), L"/F", L"/T", L"/PID", std::to_wstring(GetParam().process_id)},
+        {taskkill(), L"/F", L"/T", L"/IM", GetParam().p_bin},
+    };
+    for (std::size_t run = 0; run < 2; ++run) {
+        const StartRecorder::Start& start = StartRecorder::starts[run];
+        EXPECT_EQ(start.program, taskkill())
+            << "run " << run << " names the system's taskkill by its full path";
+        EXPECT_EQ(parse_command_line(start.command_line), expected[run])
+            << "run " << run << ": " << logic::to_utf8(start.command_line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KillYes,
+                         ::testing::Values(KillCase{"plain", L"C:\\tools\\x.exe", 4321},
+                                           KillCase{"spaces", L"C:\\Program Files\\My App\\my app.exe", 8},
+                                           KillCase{"chinese", L"D:\\工具 箱\\程序.exe", 123456},
+                                           KillCase{"largest_id", L"C:\\x.exe", 4294967292u},
+                                           KillCase{"quote_like", L"C:\\a\\b\" /IM other.exe", 16}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A run that cannot start ends the action there, silently.
+TEST_F(Kill, FailedFirstStartSkipsTheSecond) {
+    StartRecorder starts;
+    StartRecorder::fail_at = 1;
+    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    BoxAnswer answer(IDYES);
+    EXPECT_NO_THROW(method::kill());
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(StartRecorder::starts.size(), 1u);
+}
+
+// A failure of the second start leaves the first run going; nothing reaches the caller.
+TEST_F(Kill, FailedSecondStartStaysSilent) {
+    StartRecorder starts;
+    StartRecorder::fail_at = 2;
+    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    BoxAnswer answer(IDYES);
+    EXPECT_NO_THROW(method::kill());
+    EXPECT_EQ(StartRecorder::starts.size(), 2u);
+}
+
+// The foreground comes from a window of this process, as when the user presses the button.
+struct Foreground : TargetReset {
+    toolkit::MainWindow window;
+    HWND own() const { return reinterpret_cast<HWND>(window.handle()); }
+    void SetUp() override {
+        window.show();
+        SetForegroundWindow(own());
+        ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    }
+};
+
+TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
+    support::ClickTarget target;
+    SetForegroundWindow(own());
+    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    method::set_top();
+    EXPECT_TRUE(
+        support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
+}
+
+TEST_F(Foreground, SetTopWithoutTargetLeavesTheForeground) {
+    support::ClickTarget target;
+    SetForegroundWindow(own());
+    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    set_target(0, L"", 0);
+    method::set_top();
+    // Nothing was asked of Windows, so nothing is pending: the foreground is what it was.
+    support::pump_messages();
+    EXPECT_EQ(GetForegroundWindow(), own());
+}
+
+// A window that has gone since the pick: the request fails, and nothing is said.
+TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
+    HWND gone = nullptr;
+    {
+        support::ClickTarget target;
+        gone = target.hwnd();
+    }
+    ASSERT_TRUE(support::wait_until([&] { return !IsWindow(gone); }, milliseconds(10000)));
+    set_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
+    EXPECT_NO_THROW(method::set_top());
+    EXPECT_EQ(GetForegroundWindow(), own());
+}
+
+// The tool's process start never searches for taskkill: a taskkill.exe planted beside the tool or in
+// its working directory does not run, though a start by bare name would pick either of them.
+TEST(KillPlanted, TaskkillBesideTheToolOrInTheWorkingDirectoryNeverRuns) {
+    namespace fs = std::filesystem;
+    support::ScratchDir scratch(support::ScratchDir::Assets::none);
+    const fs::path app = scratch.path() / L"tool folder";
+    const fs::path work = scratch.path() / L"work";
+    fs::create_directories(app);
+    fs::create_directories(work);
+    const fs::path host = app / L"control_action_host.exe";
+    fs::copy_file(support::fixture_path(L"control_action_host"), host);
+    const auto plant = [&](const fs::path& folder) {
+        fs::copy_file(support::fixture_path(L"record_args"), folder / L"taskkill.exe",
+                      fs::copy_options::overwrite_existing);
+    };
+    const auto clear_records = [&](const fs::path& folder) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().extension() == L".args") fs::remove(entry.path());
+    };
+    const auto run_host = [&](std::vector<std::wstring> arguments) {
+        support::ProcessOptions options;
+        options.arguments = std::move(arguments);
+        options.working_directory = work.wstring();
+        options.capture_output = true;
+        support::Process process(host.wstring(), options);
+        const std::optional<DWORD> code = process.wait(milliseconds(90000));
+        return std::make_pair(code, process.output());
+    };
+
+    // Both plants are where a search by name looks before the system directory.
+    plant(work);
+    plant(app);
+    auto [bare_code, bare_output] = run_host({L"bare", L"taskkill.exe /F /PID 0"});
+    ASSERT_EQ(bare_code, std::optional<DWORD>(0)) << bare_output;
+    EXPECT_EQ(control_test::records_in(app).size(), 1u)
+        << "a bare name finds the file beside the program first";
+    clear_records(app);
+    fs::remove(app / L"taskkill.exe");
+    auto [cwd_code, cwd_output] = run_host({L"bare", L"taskkill.exe /F /PID 0"});
+    ASSERT_EQ(cwd_code, std::optional<DWORD>(0)) << cwd_output;
+    EXPECT_EQ(control_test::records_in(work).size(), 1u) << "then the one in the working directory";
+    clear_records(work);
+    plant(app);
+
+    // The action itself, answered yes, against a process this test owns.
+    support::ClickTarget victim;
+    auto [code, output] =
+        run_host({L"kill", L"yes", std::to_wstring(victim.pid()), support::fixture_path(L"click_target")});
+    ASSERT_EQ(code, std::optional<DWORD>(0)) << output;
+    std::size_t runs = 0;
+    for (std::size_t at = output.find("started="); at != std::string::npos;
+         at = output.find("started=", at + 1))
+        ++runs;
+    EXPECT_EQ(runs, 2u) << output;
+    EXPECT_TRUE(control_test::records_in(app).empty()) << "the taskkill.exe beside the tool ran";
+    EXPECT_TRUE(control_test::records_in(work).empty()) << "the taskkill.exe in the working directory ran";
+    // Wine's own taskkill knows no /T and refuses the whole request; the system's ends the target.
+    if (!support::running_under_wine()) {
+        EXPECT_TRUE(support::wait_until([&] { return !victim.process().running(); }, milliseconds(20000)));
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// The control actions that need no answer and move no focus: pinning the main window, and opening
+// the folder of the target's executable.
+#include <gtest/gtest.h>
+
+#include "Project/method/target_actions.h"
+#include "Project/src/globals/store.h"
+#include "Project/toolkit/toolkit.h"
+#include "tests/win/test_control_common.h"
+
+namespace {
+
+using control_test::OpenRecorder;
+using control_test::StdoutCapture;
+
+void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id) {
+    Store::hwnd = hwnd;
+    Store::p_bin = std::move(p_bin);
+    Store::process_id = process_id;
+}
+
+void clear_target() {
+    set_target(0, L"", 0);
+}
+
+bool has_topmost_style(const toolkit::MainWindow& window) {
+    const HWND hwnd = reinterpret_cast<HWND>(window.handle());
+    return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
+
+enum class Pin { on, off };
+
+struct PinCase {
+    const char* label;
+    std::vector<Pin> presses;
+};
+
+class Pinning : public ::testing::TestWithParam<PinCase> {};
+
+// Whatever the order and however often, the last press decides.
+TEST_P(Pinning, LastPressDecides) {
+    toolkit::MainWindow window;
+    window.show();
+    Store::init_window = &window;
+    ASSERT_FALSE(has_topmost_style(window));
+    for (std::size_t i = 0; i < GetParam().presses.size(); ++i) {
+        const Pin press = GetParam().presses[i];
+        if (press == Pin::on)
+            method::set_yop_p();
+        else
+            method::set_down();
+        EXPECT_EQ(has_topmost_style(window), press == Pin::on) << "after press " << i;
+    }
+    Store::init_window = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Pinning,
+    ::testing::Values(PinCase{"on", {Pin::on}}, PinCase{"off_while_not_on", {Pin::off}},
+                      PinCase{"on_twice", {Pin::on, Pin::on}}, PinCase{"on_off", {Pin::on, Pin::off}},
+                      PinCase{"off_on_off_on", {Pin::off, Pin::on, Pin::off, Pin::on}},
+                      PinCase{"on_on_off_off_on", {Pin::on, Pin::on, Pin::off, Pin::off, Pin::on}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Pinning before the main window exists has nothing to act on, and says nothing.
+TEST(Pinning, WithoutMainWindowDoesNothing) {
+    Store::init_window = nullptr;
+    EXPECT_NO_THROW(method::set_yop_p());
+    EXPECT_NO_THROW(method::set_down());
+}
+
+struct FolderCase {
+    const char* label;
+    std::wstring p_bin;
+    std::wstring folder;
+};
+
+class OpenFolder : public ::testing::TestWithParam<FolderCase> {};
+
+// The folder is written as one UTF-8 line, then handed to the shell, the same text both times.
+TEST_P(OpenFolder, PrintsTheFolderThenOpensIt) {
+    OpenRecorder opens;
+    set_target(0x1234, GetParam().p_bin, 77);
+    StdoutCapture out;
+    method::bin();
+    const std::string printed = out.finish();
+    EXPECT_EQ(printed, logic::to_utf8(GetParam().folder) + "\n");
+    EXPECT_EQ(OpenRecorder::opened, std::vector<std::wstring>{GetParam().folder});
+    clear_target();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFolder,
+    ::testing::Values(FolderCase{"normal", L"C:\\Windows\\System32\\notepad.exe", L"C:\\Windows\\System32"},
+                      FolderCase{"spaces", L"C:\\Program Files\\My App\\my app.exe",
+                                 L"C:\\Program Files\\My App"},
+                      FolderCase{"drive_root", L"C:\\app.exe", L"C:\\"},
+                      FolderCase{"chinese", L"D:\\工具 箱\\程序.exe", L"D:\\工具 箱"},
+                      FolderCase{"slashes", L"C:/tools/bin/x.exe", L"C:/tools/bin"},
+                      FolderCase{"share", L"\\\\server\\share\\dir\\x.exe", L"\\\\server\\share\\dir"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(OpenFolder, WithoutTargetPrintsAndOpensNothing) {
+    OpenRecorder opens;
+    clear_target();
+    StdoutCapture out;
+    method::bin();
+    EXPECT_EQ(out.finish(), "");
+    EXPECT_TRUE(OpenRecorder::opened.empty());
+}
+
+// A failing open is not reported, and the line is already out.
+TEST(OpenFolder, FailingOpenStaysSilent) {
+    OpenRecorder opens;
+    OpenRecorder::throw_on_open = true;
+    set_target(0x1234, L"C:\\tools\\x.exe", 77);
+    StdoutCapture out;
+    EXPECT_NO_THROW(method::bin());
+    EXPECT_EQ(out.finish(), "C:\\tools\n");
+    EXPECT_EQ(OpenRecorder::opened.size(), 1u);
+    clear_target();
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// Shared pieces of the control tests: the recorder's files, recording seams for process starts and
+// folder opens, standard output captured in-process, and an answer to the question box.
+#pragma once
+#include <windows.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Project/logic/utf8.h"
+#include "Project/platform/process_start.h"
+#include "Project/platform/shell_open.h"
+#include "tests/win/support/support.h"
+
+namespace control_test {
+
+using support::milliseconds;
+
+// One file written by record_args.exe.
+struct ArgsRecord {
+    std::wstring program;
+    DWORD pid = 0;
+    std::wstring command_line;
+    std::vector<std::wstring> argv;
+    std::wstring probe_handle;
+};
+
+inline ArgsRecord read_record(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ArgsRecord record;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals);
+        const std::wstring value = logic::from_utf8(line.substr(equals + 1));
+        if (key == "program") record.program = value;
+        if (key == "pid") record.pid = static_cast<DWORD>(std::stoul(value));
+        if (key == "command_line") record.command_line = value;
+        if (key == "argv") record.argv.push_back(value);
+        if (key == "probe_handle") record.probe_handle = value;
+    }
+    return record;
+}
+
+// Every record in folder, in no particular order.
+inline std::vector<ArgsRecord> records_in(const std::filesystem::path& folder) {
+    std::vector<ArgsRecord> records;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == L".args") records.push_back(read_record(entry.path()));
+    return records;
+}
+
+// The record of process pid in folder, waiting for it to appear.
+inline std::optional<ArgsRecord> wait_for_record(const std::filesystem::path& folder, DWORD pid,
+                                                 milliseconds timeout = milliseconds(20000)) {
+    std::optional<ArgsRecord> found;
+    support::wait_until(
+        [&] {
+            for (ArgsRecord& record : records_in(folder))
+                if (record.pid == pid) found = std::move(record);
+            return found.has_value();
+        },
+        timeout);
+    return found;
+}
+
+// A command line read back the way CommandLineToArgvW reads it.
+inline std::vector<std::wstring> parse_command_line(const std::wstring& line) {
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> arguments;
+    if (argv == nullptr) return arguments;
+    arguments.assign(argv, argv + count);
+    LocalFree(argv);
+    return arguments;
+}
+
+inline std::wstring system_directory() {
+    wchar_t buffer[MAX_PATH + 1];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH + 1);
+    return std::wstring(buffer, length);
+}
+
+// Replaces the tool's process start with a recorder while it lives; nothing is started.
+struct StartRecorder {
+    struct Start {
+        std::wstring program;
+        std::wstring command_line;
+    };
+    static inline std::vector<Start> starts;
+    // Fail the start with this number (1 = the first), 0: never.
+    static inline int fail_at = 0;
+
+    StartRecorder() {
+        starts.clear();
+        fail_at = 0;
+        previous = platform::replace_program_starter(&record);
+    }
+    ~StartRecorder() { platform::replace_program_starter(previous); }
+    StartRecorder(const StartRecorder&) = delete;
+    StartRecorder& operator=(const StartRecorder&) = delete;
+
+    static std::uint32_t record(const std::wstring& program, const std::wstring& command_line) {
+        starts.push_back({program, command_line});
+        if (static_cast<int>(starts.size()) == fail_at) throw std::runtime_error("start refused");
+        return 4242;
+    }
+
+    platform::program_starter previous;
+};
+
+// Replaces the tool's folder open with a recorder while it lives; nothing is opened.
+struct OpenRecorder {
+    static inline std::vector<std::wstring> opened;
+    static inline bool throw_on_open = false;
+
+    OpenRecorder() {
+        opened.clear();
+        throw_on_open = false;
+        previous = platform::replace_folder_opener(&record);
+    }
+    ~OpenRecorder() { platform::replace_folder_opener(previous); }
+    OpenRecorder(const OpenRecorder&) = delete;
+    OpenRecorder& operator=(const OpenRecorder&) = delete;
+
+    static bool record(const std::wstring& folder) {
+        opened.push_back(folder);
+        if (throw_on_open) throw std::runtime_error("open refused");
+        return true;
+    }
+
+    platform::folder_opener previous;
+};
+
+// Standard output of this process goes into a pipe while it lives; finish() gives back the bytes.
+class StdoutCapture {
+  public:
+    StdoutCapture() {
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, FALSE};
+        HANDLE read = nullptr, write = nullptr;
+        if (!CreatePipe(&read, &write, &attributes, 0)) throw std::runtime_error("CreatePipe failed");
+        read_.reset(read);
+        write_.reset(write);
+        previous_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        SetStdHandle(STD_OUTPUT_HANDLE, write_.get());
+        reader_ = std::thread([this] {
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(read_.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+                bytes_.append(buffer, got);
+        });
+    }
+    ~StdoutCapture() { finish(); }
+    StdoutCapture(const StdoutCapture&) = delete;
+    StdoutCapture& operator=(const StdoutCapture&) = delete;
+
+    const std::string& finish() {
+        if (reader_.joinable()) {
+            SetStdHandle(STD_OUTPUT_HANDLE, previous_);
+            write_.reset(); // the reader sees the end of the pipe
+            reader_.join();
+        }
+        return bytes_;
+    }
+
+  private:
+    platform::unique_kernel_handle read_, write_;
+    HANDLE previous_ = nullptr;
+    std::thread reader_;
+    std::string bytes_;
+};
+
+// Answers the question box of this process from another thread: waits for the dialog titled "提示",
+// checks that it shows the expected message and presses its yes or no button.
+class BoxAnswer {
+  public:
+    explicit BoxAnswer(int button, std::wstring expected_message = L"是否关闭该进程？") {
+        thread_ = std::thread([this, button, expected_message] {
+            support::wait_until(
+                [&] {
+                    HWND box = support::find_top_window(L"#32770", L"提示", GetCurrentProcessId());
+                    if (box == nullptr || !IsWindowVisible(box)) return false;
+                    HWND pressed = GetDlgItem(box, button);
+                    if (pressed == nullptr) return false;
+                    message_shown_ = support::find_child(box, L"Static", expected_message) != nullptr;
+                    SendMessageW(pressed, BM_CLICK, 0, 0);
+                    answered_ = true;
+                    return true;
+                },
+                milliseconds(20000));
+        });
+    }
+    ~BoxAnswer() { join(); }
+    BoxAnswer(const BoxAnswer&) = delete;
+    BoxAnswer& operator=(const BoxAnswer&) = delete;
+
+    void join() {
+        if (thread_.joinable()) thread_.join();
+    }
+    bool answered() {
+        join();
+        return answered_;
+    }
+    // Whether the box showed the expected message.
+    bool message_shown() {
+        join();
+        return message_shown_;
+    }
+
+  private:
+    std::thread thread_;
+    std::atomic<bool> answered_{false};
+    std::atomic<bool> message_shown_{false};
+};
+
+} // namespace control_test
