@@ -57,6 +57,10 @@ struct KillCase {
     std::uint32_t process_id;
 };
 
+void PrintTo(const KillCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class KillYes : public TargetReset, public ::testing::WithParamInterface<KillCase> {};
 
 // Two runs of the system's taskkill, forced and with the process tree: by ID, then by the whole path.
@@ -153,6 +157,37 @@ TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
     set_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
     EXPECT_NO_THROW(method::set_top());
     EXPECT_EQ(GetForegroundWindow(), own());
+}
+
+using PanelPress = TargetReset;
+
+// The panel's two buttons that ask or move the foreground run their actions by name.
+TEST_F(PanelPress, EndProcessButtonAsksThenStartsBothRuns) {
+    control_test::Panel panel(1.0);
+    ASSERT_NE(panel.group, nullptr);
+    toolkit::Button* end = panel.button(L"结束进程");
+    ASSERT_NE(end, nullptr);
+    StartRecorder starts;
+    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    BoxAnswer answer(IDYES);
+    end->press();
+    EXPECT_TRUE(answer.answered());
+    EXPECT_EQ(StartRecorder::starts.size(), 2u);
+}
+
+TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
+    control_test::Panel panel(1.0);
+    ASSERT_NE(panel.group, nullptr);
+    toolkit::Button* front = panel.button(L"窗口前台");
+    ASSERT_NE(front, nullptr);
+    support::ClickTarget target;
+    const HWND own = reinterpret_cast<HWND>(panel.window.handle());
+    SetForegroundWindow(own);
+    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own; }, milliseconds(5000)));
+    set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    front->press();
+    EXPECT_TRUE(
+        support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
 }
 
 // The tool's process start never searches for taskkill: a taskkill.exe planted beside the tool or in

@@ -34,6 +34,10 @@ struct PinCase {
     std::vector<Pin> presses;
 };
 
+void PrintTo(const PinCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class Pinning : public ::testing::TestWithParam<PinCase> {};
 
 // Whatever the order and however often, the last press decides.
@@ -73,6 +77,10 @@ struct FolderCase {
     std::wstring p_bin;
     std::wstring folder;
 };
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class OpenFolder : public ::testing::TestWithParam<FolderCase> {};
 

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,9 +15,12 @@
 #include <thread>
 #include <vector>
 
+#include "Project/gui/gui.h"
 #include "Project/logic/utf8.h"
 #include "Project/platform/process_start.h"
 #include "Project/platform/shell_open.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/control_group.h"
 #include "tests/win/support/support.h"
 
 namespace control_test {
@@ -220,6 +224,39 @@ class BoxAnswer {
     std::thread thread_;
     std::atomic<bool> answered_{false};
     std::atomic<bool> message_shown_{false};
+};
+
+// The main window with its builder, as start-up leaves them, and the panel built on it.
+struct Panel {
+    toolkit::MainWindow window;
+    std::unique_ptr<GUI> root;
+    toolkit::Group* group = nullptr;
+
+    explicit Panel(double rate) {
+        Store::screen_scale_rate = rate;
+        root = std::make_unique<GUI>(window);
+        Store::root = root.get();
+        Store::init_window = &window;
+        window.show();
+        module::control_group_module();
+        const HWND frame =
+            support::find_child(reinterpret_cast<HWND>(window.handle()), L"KestrovaGroup", L"控制");
+        // The toolkit links each of its windows to its object through GWLP_USERDATA.
+        if (frame != nullptr)
+            group = dynamic_cast<toolkit::Group*>(
+                reinterpret_cast<toolkit::Container*>(GetWindowLongPtrW(frame, GWLP_USERDATA)));
+    }
+    ~Panel() {
+        Store::root = nullptr;
+        Store::init_window = nullptr;
+    }
+
+    toolkit::Button* button(std::wstring_view text) const {
+        for (const auto& child : group->children())
+            if (auto* b = dynamic_cast<toolkit::Button*>(child.get()); b != nullptr && b->text() == text)
+                return b;
+        return nullptr;
+    }
 };
 
 } // namespace control_test

@@ -3,14 +3,13 @@
 
 #include <cmath>
 
-#include "Project/gui/gui.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/control_group.h"
 #include "tests/win/test_control_common.h"
 
 namespace {
 
 using control_test::OpenRecorder;
+using control_test::Panel;
 using control_test::StdoutCapture;
 
 struct ExpectedButton {
@@ -23,38 +22,6 @@ constexpr ExpectedButton table[] = {
     {L"窗口前台", 12, 48, toolkit::Style::primary},         {L"取消置顶", 96, 8, toolkit::Style::primary},
     {L"脚本置顶", 12, 8, toolkit::Style::primary},          {L"结束进程", 96, 48, toolkit::Style::danger},
     {L"打开文件所在位置", 32, 88, toolkit::Style::primary},
-};
-
-// The main window with its builder, as start-up leaves them, and the panel built on it.
-struct Panel {
-    toolkit::MainWindow window;
-    std::unique_ptr<GUI> root;
-    toolkit::Group* group = nullptr;
-
-    explicit Panel(double rate) {
-        Store::screen_scale_rate = rate;
-        root = std::make_unique<GUI>(window);
-        Store::root = root.get();
-        Store::init_window = &window;
-        window.show();
-        module::control_group_module();
-        const HWND frame =
-            support::find_child(reinterpret_cast<HWND>(window.handle()), L"KestrovaGroup", L"控制");
-        if (frame != nullptr)
-            group = dynamic_cast<toolkit::Group*>(
-                reinterpret_cast<toolkit::Container*>(GetWindowLongPtrW(frame, GWLP_USERDATA)));
-    }
-    ~Panel() {
-        Store::root = nullptr;
-        Store::init_window = nullptr;
-    }
-
-    toolkit::Button* button(std::wstring_view text) const {
-        for (const auto& child : group->children())
-            if (auto* b = dynamic_cast<toolkit::Button*>(child.get()); b != nullptr && b->text() == text)
-                return b;
-        return nullptr;
-    }
 };
 
 class ControlPanel : public ::testing::TestWithParam<double> {};

@@ -44,6 +44,10 @@ struct ArgumentCase {
     std::vector<std::wstring> arguments;
 };
 
+void PrintTo(const ArgumentCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class StartedArguments : public RecordingStart, public ::testing::WithParamInterface<ArgumentCase> {};
 
 // What the tool builds is what the started program reads back, each argument one value.
