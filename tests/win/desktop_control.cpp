@@ -190,6 +190,35 @@ TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
 }
 
+using OpenForReal = TargetReset;
+
+// The real open request: the shell shows the folder in a file-manager window (Explorer's on Windows,
+// Wine's explorer under Wine), titled with the folder's name.
+TEST_F(OpenForReal, BinShowsTheFolderInAFileManagerWindow) {
+    support::ScratchDir scratch(support::ScratchDir::Assets::none);
+    const std::wstring name = L"打开 文件夹 " + std::to_wstring(GetCurrentProcessId());
+    const std::filesystem::path folder = scratch.path() / name;
+    std::filesystem::create_directories(folder);
+    set_target(0x1234, (folder / L"app.exe").wstring(), 1);
+
+    control_test::StdoutCapture out;
+    method::bin();
+    EXPECT_EQ(out.finish(), logic::to_utf8(folder.wstring()) + "\n");
+
+    HWND shown = nullptr;
+    EXPECT_TRUE(support::wait_until(
+        [&] {
+            shown = support::find_top_window(L"CabinetWClass", name);
+            if (shown == nullptr) shown = support::find_top_window(L"ExplorerWClass", name);
+            return shown != nullptr;
+        },
+        milliseconds(20000)));
+    if (shown != nullptr) {
+        PostMessageW(shown, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(support::wait_until([&] { return !IsWindow(shown); }, milliseconds(10000)));
+    }
+}
+
 // The tool's process start never searches for taskkill: a taskkill.exe planted beside the tool or in
 // its working directory does not run, though a start by bare name would pick either of them.
 TEST(KillPlanted, TaskkillBesideTheToolOrInTheWorkingDirectoryNeverRuns) {
