@@ -2,8 +2,8 @@
 // the target's process tree ended, the folder of its executable opened.
 //
 // All of them run on the GUI thread, where the picker writes the three target fields, so they see
-// one pick whole. After start-up an action reports nothing: each catches its own failures at its
-// top and ends there, keeping whatever it had already done.
+// one pick whole. An action reports nothing: whatever can fail in it is caught in one place, where
+// the action ends, keeping whatever it had already done.
 #include "Project/method/target_actions.h"
 
 #include <string>
