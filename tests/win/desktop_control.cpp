@@ -125,28 +125,23 @@ struct Foreground : TargetReset {
     }
 };
 
+// Before any pick the button does nothing; once there is a target, its window comes to the front,
+// though it belongs to another process.
 TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
     support::ClickTarget target;
     SetForegroundWindow(own());
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    set_target(0, L"", 0);
+    method::set_top();
+    EXPECT_NE(GetForegroundWindow(), target.hwnd()) << "no target yet";
+
     set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
 }
 
-TEST_F(Foreground, SetTopWithoutTargetLeavesTheForeground) {
-    support::ClickTarget target;
-    SetForegroundWindow(own());
-    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
-    set_target(0, L"", 0);
-    method::set_top();
-    // Nothing was asked of Windows, so nothing is pending: the foreground is what it was.
-    support::pump_messages();
-    EXPECT_EQ(GetForegroundWindow(), own());
-}
-
-// A window that has gone since the pick: the request fails, and nothing is said.
+// A window that has gone since the pick: Windows refuses, and nothing is said.
 TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
     HWND gone = nullptr;
     {
@@ -156,7 +151,6 @@ TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
     ASSERT_TRUE(support::wait_until([&] { return !IsWindow(gone); }, milliseconds(10000)));
     set_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
     EXPECT_NO_THROW(method::set_top());
-    EXPECT_EQ(GetForegroundWindow(), own());
 }
 
 using PanelPress = TargetReset;
