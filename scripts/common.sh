@@ -6,7 +6,7 @@ KESTROVA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 KESTROVA_PREFIX_VERSION=1 # raise when the prefix set-up below changes, so old prefixes are redone
 
 kestrova_xvfb_pid=
-kestrova_wineserver_started=
+kestrova_wine_used=
 kestrova_tmp=
 
 kestrova_log() { printf '\n== %s\n' "$*" >&2; }
@@ -113,6 +113,7 @@ kestrova_write_font_reg() {
 
 kestrova_prepare_prefix() {
     kestrova_wine_env
+    kestrova_wine_used=1
     # A server left running for this prefix would keep the display it was started with.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
@@ -135,13 +136,14 @@ kestrova_prepare_prefix() {
 
 # One persistent server for the whole run, warmed once: otherwise every Wine start pays for a new one.
 kestrova_start_wineserver() {
+    kestrova_wine_used=1
     wineserver -p
-    kestrova_wineserver_started=1
     wine cmd /c exit
 }
 
 kestrova_cleanup() {
-    if [ -n "$kestrova_wineserver_started" ]; then
+    # Ends every Wine process of the prefix, also those of a prefix interrupted while being made.
+    if [ -n "$kestrova_wine_used" ]; then
         wineserver -k 2>/dev/null || true
         wineserver -w 2>/dev/null || true
     fi
