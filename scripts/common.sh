@@ -3,6 +3,11 @@
 # Sourced, not run. Callers set `set -euo pipefail` and call kestrova_cleanup from an EXIT trap.
 
 KESTROVA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# A prefix given by a relative path is taken from where the script was started.
+case ${KESTROVA_WINEPREFIX:-/} in
+/*) ;;
+*) KESTROVA_WINEPREFIX=$PWD/$KESTROVA_WINEPREFIX ;;
+esac
 KESTROVA_PREFIX_VERSION=1 # raise when the prefix set-up below changes, so old prefixes are redone
 
 kestrova_xvfb_pid=
@@ -95,7 +100,8 @@ kestrova_start_xvfb() {
 # The Wine prefix lives in the build folder and is made once; the marker is written last, so a prefix
 # left half-made by an interrupted run is made again.
 kestrova_wine_env() {
-    export WINEPREFIX=${WINEPREFIX:-$KESTROVA_ROOT/build/mingw/wineprefix}
+    # A WINEPREFIX already in the environment is not used: this prefix may be deleted and made again.
+    export WINEPREFIX=${KESTROVA_WINEPREFIX:-$KESTROVA_ROOT/build/mingw/wineprefix}
     export WINEDEBUG=${WINEDEBUG:--all}
     kestrova_prefix_marker=$WINEPREFIX/.kestrova-prefix
 }
@@ -113,16 +119,22 @@ kestrova_write_font_reg() {
 
 kestrova_prepare_prefix() {
     kestrova_wine_env
+    local ready=
+    [ "$(cat "$kestrova_prefix_marker" 2>/dev/null)" != "$KESTROVA_PREFIX_VERSION" ] || ready=1
+    # Replace only a prefix of ours, or any Wine prefix: never a folder that is something else.
+    if [ -z "$ready" ] && [ -d "$WINEPREFIX" ] && [ ! -e "$kestrova_prefix_marker" ] &&
+        [ ! -e "$WINEPREFIX/drive_c" ] && [ ! -e "$WINEPREFIX/system.reg" ] && [ -n "$(ls -A "$WINEPREFIX")" ]; then
+        kestrova_die "$WINEPREFIX exists and is not a Wine prefix; not replacing it"
+    fi
     kestrova_wine_used=1
     # A server left running for this prefix would keep the display it was started with.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
-    if [ "$(cat "$kestrova_prefix_marker" 2>/dev/null)" = "$KESTROVA_PREFIX_VERSION" ]; then
-        return 0
-    fi
+    [ -z "$ready" ] || return 0
     kestrova_log "creating the Wine prefix $WINEPREFIX"
     rm -rf "$WINEPREFIX"
-    mkdir -p "$(dirname "$WINEPREFIX")"
+    mkdir -p "$WINEPREFIX"
+    echo incomplete >"$kestrova_prefix_marker"
     kestrova_tmpdir
     # Without Mono and Gecko overridden, wineboot would wait on a dialog offering to download them.
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
