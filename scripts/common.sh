@@ -78,6 +78,19 @@ kestrova_check_clang_runtimes() {
     done
 }
 
+# Runs a command as a child and waits for it. Bash runs a trap only after a foreground child ends, so
+# a signal sent to the script alone would wait for a whole test run; `wait` is cut short at once, and
+# the cleanup then ends the child.
+kestrova_child_pid=
+kestrova_run() {
+    "$@" &
+    kestrova_child_pid=$!
+    local status=0
+    wait "$kestrova_child_pid" || status=$?
+    kestrova_child_pid=
+    return "$status"
+}
+
 kestrova_tmpdir() {
     [ -n "$kestrova_tmp" ] || kestrova_tmp=$(mktemp -d "${TMPDIR:-/tmp}/kestrova.XXXXXX")
 }
@@ -154,6 +167,7 @@ kestrova_start_wineserver() {
 }
 
 kestrova_cleanup() {
+    [ -z "$kestrova_child_pid" ] || kill "$kestrova_child_pid" 2>/dev/null || true
     # Ends every Wine process of the prefix, also those of a prefix interrupted while being made.
     if [ -n "$kestrova_wine_used" ]; then
         wineserver -k 2>/dev/null || true
