@@ -110,8 +110,8 @@ kestrova_start_xvfb() {
     export DISPLAY=:$number
 }
 
-# The Wine prefix lives in the build folder and is made once; the marker is written last, so a prefix
-# left half-made by an interrupted run is made again.
+# The Wine prefix lives in the build folder and is made once. Its marker says "incomplete" until the
+# last step is done, so a prefix left half-made by an interrupted run is made again.
 kestrova_wine_env() {
     # A WINEPREFIX already in the environment is not used: this prefix may be deleted and made again.
     export WINEPREFIX=${KESTROVA_WINEPREFIX:-$KESTROVA_ROOT/build/mingw/wineprefix}
