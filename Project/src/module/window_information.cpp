@@ -1,10 +1,149 @@
-// Window-information panel (to be built).
+// The window-information panel "窗口信息", the window picker bound to its finder, and the capture of
+// the inspected executable's icon.
 #include "Project/src/module/window_information.h"
 
-namespace module {
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
 
-void window_information_module() {}
-void window_information_show_menu() {}
-void get_exe_icon(const std::wstring&) {}
+#include "Project/gui/gui.h"
+#include "Project/logic/pixels.h"
+#include "Project/platform/image_file.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/position_group.h"
+
+namespace module {
+namespace {
+
+const std::wstring key_picture = L"./Project/static/key.png";
+const std::wstring key_copy = L"./Project/static/key_temp.png";
+const std::wstring placeholder_picture = L"./Project/static/picture.png";
+const std::wstring placeholder_copy = L"./Project/static/picture_temp.png";
+const std::wstring icon_file = L"./Project/static/icon.png";
+
+// window_information_vars points into this builder's registry.
+std::unique_ptr<GUI> window_information_group;
+
+// Stretches a picture to a square of side pixels, whatever its proportions, and writes it as PNG.
+void write_square_copy(const std::wstring& from, const std::wstring& to, int side) {
+    platform::write_png(to, platform::resize(platform::read_image_file(from), side, side), true);
+}
+
+toolkit::TextVar& field(const wchar_t* name) {
+    if (window_information_vars == nullptr) throw std::logic_error("the window-information panel does not exist");
+    return *window_information_vars->at(name);
+}
+
+} // namespace
+
+void window_information_module() {
+    const double rate = Store::screen_scale_rate;
+    toolkit::Group& frame = Store::root->set_init_labelframe(L"窗口信息", 272, 144, 504, 272);
+    auto panel = std::make_unique<GUI>(frame);
+    // The first label stands at x 11, the rest of its column at 12.
+    panel->set_label({
+        {L"窗口句柄", {{"x", 11}, {"y", 12}}},
+        {L"窗口类名", {{"x", 160}, {"y", 12}}},
+        {L"窗口标题", {{"x", 12}, {"y", 52}}},
+        {L"线程ID", {{"x", 12}, {"y", 92}}},
+        {L"进程ID", {{"x", 168}, {"y", 92}}},
+        {L"进程名称", {{"x", 12}, {"y", 132}}},
+        {L"进程路径", {{"x", 12}, {"y", 172}}},
+        // Named for CPU, the field beside it shows the memory percent.
+        {L"CPU用量", {{"x", 12}, {"y", 212}}},
+        {L"线程数", {{"x", 330}, {"y", 212}}},
+    });
+    panel->set_entry({
+        {{"x", 72}, {"y", 8}, {"width", 80}, {"var", L"var_hwnd"}},
+        {{"x", 220}, {"y", 8}, {"width", 240}, {"var", L"var_clsname"}},
+        {{"x", 72}, {"y", 48}, {"width", 388}, {"var", L"var_title"}},
+        {{"x", 72}, {"y", 88}, {"width", 80}, {"var", L"var_thread_id"}},
+        {{"x", 220}, {"y", 88}, {"width", 92}, {"var", L"var_process_id"}},
+        {{"x", 72}, {"y", 128}, {"width", 240}, {"var", L"var_process"}},
+        {{"x", 72}, {"y", 168}, {"width", 388}, {"var", L"var_p_bin"}},
+        {{"x", 72}, {"y", 208}, {"width", 244}, {"var", L"var_mem_percent"}},
+        {{"x", 380}, {"y", 208}, {"width", 80}, {"var", L"var_num_threads"}},
+    });
+    window_information_vars = &panel->get_local_vars();
+    window_information_group = std::move(panel);
+
+    const toolkit::colour grey = toolkit::colour_from_name(L"grey");
+
+    // The canvas items are in layout units like everything else; the toolkit takes pixels.
+    toolkit::Canvas& finder = frame.add_canvas(48.5 * rate, 48.5 * rate, -3, toolkit::Cursor::target);
+    finder.add_rectangle(2 * rate, 2 * rate, 42 * rate, 42 * rate, grey);
+    write_square_copy(key_picture, key_copy, static_cast<int>(32 * rate));
+    image_file = std::make_unique<toolkit::Image>(key_copy);
+    finder.add_image(*image_file, 23 * rate, 23 * rate);
+    finder.place(408 * rate, 100 * rate);
+    finder.on_drag_motion(window_information_show_menu);
+
+    toolkit::Canvas& icon = frame.add_canvas(65 * rate, 65 * rate, -3, toolkit::Cursor::arrow);
+    write_square_copy(placeholder_picture, placeholder_copy, static_cast<int>(44 * rate));
+    image_file2 = std::make_unique<toolkit::Image>(placeholder_copy);
+    icon.add_image(*image_file2, 29 * rate, 29 * rate);
+    // Drawn over the picture, framing it.
+    icon.add_rectangle(2 * rate, 2 * rate, 55 * rate, 55 * rate, grey);
+    icon.place(332 * rate, 92 * rate);
+}
+
+void window_information_show_menu() {
+    try {
+        const InspectionCalls& calls = inspection_calls;
+        // Each field changes right after its own query, so a run that fails halfway shows what it
+        // learnt up to there beside what earlier runs left.
+        const platform::point position = calls.cursor_position();
+        // Exactly the window under the pointer, a child control included: that is what gets clicked.
+        const platform::window_handle handle = calls.window_from_point(position);
+        field(L"var_hwnd").set(static_cast<unsigned long long>(handle));
+        field(L"var_title").set(calls.window_text(handle));
+        field(L"var_clsname").set(calls.class_name(handle));
+        const platform::window_owner owner = calls.window_thread_process_id(handle);
+        field(L"var_thread_id").set(static_cast<long long>(owner.thread_id));
+        {
+            const platform::process process = calls.open_process(owner.process_id);
+            field(L"var_process_id").set(static_cast<long long>(owner.process_id));
+            field(L"var_process").set(calls.process_name(process));
+        }
+        std::wstring path = calls.process_image_path(owner.process_id);
+        field(L"var_p_bin").set(path);
+        field(L"var_mem_percent").set(calls.process_memory_percent(owner.process_id));
+        field(L"var_num_threads").set(static_cast<long long>(calls.process_thread_count(owner.process_id)));
+
+        position_group_show_menu(handle, position);
+        get_exe_icon(path);
+
+        // The click worker reads hwnd on its own thread; the three are written in this order and
+        // nothing between them can fail, so they always describe the same window.
+        Store::hwnd.store(handle);
+        Store::p_bin = std::move(path);
+        Store::process_id = owner.process_id;
+    } catch (...) {
+        // A window or process that goes away mid-run, or refuses a query, ends the run silently: this
+        // runs on every pointer motion of a drag.
+    }
+}
+
+void get_exe_icon(const std::wstring& exe_path) {
+    if (!image_file2) throw std::logic_error("get_exe_icon: the icon picture does not exist");
+    try {
+        const double rate = Store::screen_scale_rate;
+        const platform::bitmap_bits captured =
+            inspection_calls.capture_exe_icon(exe_path, static_cast<int>(32 * rate));
+        std::optional<logic::RgbPicture> picture = logic::rgb_from_bgrx(captured.bits, captured.width, captured.height);
+        if (!picture) throw std::runtime_error("get_exe_icon: the display's bitmap is not 32 bits per pixel");
+        platform::Pixels pixels{picture->width, picture->height, std::move(picture->bgra)};
+        const int side = static_cast<int>(44 * rate);
+        platform::write_png(icon_file, platform::resize(pixels, side, side), false);
+        image_file2->load(icon_file);
+        return;
+    } catch (...) {
+        // Any failure of the capture shows the placeholder instead.
+    }
+    // Not caught here: without its placeholder the capture has failed for the picker too.
+    image_file2->load(placeholder_copy);
+}
 
 } // namespace module

@@ -1,0 +1,36 @@
+// What the system tells about a window: the one under a point, its texts, owner and rectangle.
+// Each query throws platform::error when the system reports a failure, for instance a window that has
+// been destroyed meanwhile.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Project/platform/types.h"
+
+namespace platform {
+
+// The pointer position in screen coordinates (GetCursorPos).
+point cursor_position();
+
+// The window at a screen position, exactly as WindowFromPoint gives it (a child control included).
+// A position over no window at all is a failure.
+window_handle window_from_point(point position);
+
+// The window's title (GetWindowTextW). A window without a title gives an empty text, which is no failure.
+std::wstring window_text(window_handle window);
+
+// The window's class name (GetClassNameW).
+std::wstring class_name(window_handle window);
+
+struct window_owner {
+    std::uint32_t thread_id = 0;
+    std::uint32_t process_id = 0;
+};
+
+// The thread and process that created the window (GetWindowThreadProcessId).
+window_owner window_thread_process_id(window_handle window);
+
+// The window's rectangle in screen coordinates (GetWindowRect).
+rect window_rect(window_handle window);
+
+} // namespace platform

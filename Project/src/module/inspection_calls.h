@@ -1,0 +1,31 @@
+// The system calls of the window picker and the icon capture, gathered in one table so that a test can
+// make any single step fail; the program itself never changes them.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "Project/platform/icon_capture.h"
+#include "Project/platform/process_info.h"
+#include "Project/platform/types.h"
+#include "Project/platform/window_query.h"
+
+namespace module {
+
+struct InspectionCalls {
+    platform::point (*cursor_position)() = platform::cursor_position;
+    platform::window_handle (*window_from_point)(platform::point) = platform::window_from_point;
+    std::wstring (*window_text)(platform::window_handle) = platform::window_text;
+    std::wstring (*class_name)(platform::window_handle) = platform::class_name;
+    platform::window_owner (*window_thread_process_id)(platform::window_handle) = platform::window_thread_process_id;
+    platform::process (*open_process)(std::uint32_t) = platform::open_process;
+    std::wstring (*process_name)(const platform::process&) = platform::process_name;
+    std::wstring (*process_image_path)(std::uint32_t) = platform::process_image_path;
+    double (*process_memory_percent)(std::uint32_t) = platform::process_memory_percent;
+    unsigned long (*process_thread_count)(std::uint32_t) = platform::process_thread_count;
+    platform::rect (*window_rect)(platform::window_handle) = platform::window_rect;
+    platform::bitmap_bits (*capture_exe_icon)(const std::wstring&, int) = platform::capture_exe_icon;
+};
+
+inline InspectionCalls inspection_calls;
+
+} // namespace module
