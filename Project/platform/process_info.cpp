@@ -37,6 +37,11 @@ process process::open(std::uint32_t process_id) {
     process p;
     p.handle_ = handle;
     p.id_ = process_id;
+    // A process that has ended stays open-able for as long as anyone holds a handle to it, and its
+    // path still reads; it is gone all the same.
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(handle, &exit_code)) throw_last_error("GetExitCodeProcess");
+    if (exit_code != STILL_ACTIVE) throw error("OpenProcess", ERROR_INVALID_PARAMETER);
     return p;
 }
 

@@ -17,7 +17,8 @@ public:
     process& operator=(process&& other) noexcept;
     ~process();
 
-    // Looks the process up by its ID.
+    // Looks the process up by its ID; a process that has ended (exit code other than STILL_ACTIVE)
+    // counts as not found.
     static process open(std::uint32_t process_id);
 
     std::uint32_t id() const noexcept { return id_; }

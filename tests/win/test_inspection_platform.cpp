@@ -1,0 +1,255 @@
+// The window, process and icon queries of the picker, against real windows, processes and files.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "Project/platform/error.h"
+#include "Project/platform/handles.h"
+#include "Project/platform/icon_capture.h"
+#include "Project/platform/process_info.h"
+#include "Project/platform/window_query.h"
+
+namespace {
+
+using platform::window_handle;
+
+window_handle number(HWND window) {
+    return reinterpret_cast<window_handle>(window);
+}
+
+std::wstring own_exe() {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
+    return std::wstring(buffer, length);
+}
+
+const wchar_t* test_class() {
+    static const ATOM atom = [] {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"KestrovaInspectionProbe";
+        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+        return RegisterClassW(&wc);
+    }();
+    EXPECT_NE(atom, 0);
+    return L"KestrovaInspectionProbe";
+}
+
+// A visible top-level window of this process, topmost so that nothing else covers it.
+platform::unique_window make_window(const wchar_t* title, int x, int y, int width, int height) {
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, test_class(), title, WS_POPUP | WS_VISIBLE, x, y, width, height,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(window, nullptr);
+    return platform::unique_window(window);
+}
+
+TEST(WindowQuery, ReadsTitleClassOwnerAndRectangleOfAWindow) {
+    const auto window = make_window(L"探针 window «title»", 120, 130, 300, 200);
+    const window_handle handle = number(window.get());
+    EXPECT_EQ(platform::window_text(handle), L"探针 window «title»");
+    EXPECT_EQ(platform::class_name(handle), L"KestrovaInspectionProbe");
+    const platform::window_owner owner = platform::window_thread_process_id(handle);
+    EXPECT_EQ(owner.thread_id, GetCurrentThreadId());
+    EXPECT_EQ(owner.process_id, GetCurrentProcessId());
+    EXPECT_EQ(platform::window_rect(handle), (platform::rect{120, 130, 420, 330}));
+}
+
+TEST(WindowQuery, AWindowWithoutTitleGivesAnEmptyTextAndNoFailure) {
+    const auto window = make_window(L"", 10, 10, 50, 50);
+    EXPECT_EQ(platform::window_text(number(window.get())), L"");
+}
+
+TEST(WindowQuery, ATitleLongerThanAnyFixedBufferComesBackWhole) {
+    std::wstring title(5000, L'x');
+    title += L"末";
+    const auto window = make_window(title.c_str(), 10, 10, 50, 50);
+    EXPECT_EQ(platform::window_text(number(window.get())), title);
+}
+
+TEST(WindowQuery, RectangleOfAWindowPartlyLeftOfAndAboveTheScreenIsNegative) {
+    const auto window = make_window(L"off screen", -70, -40, 200, 100);
+    EXPECT_EQ(platform::window_rect(number(window.get())), (platform::rect{-70, -40, 130, 60}));
+}
+
+TEST(WindowQuery, EveryQueryOfADestroyedWindowFails) {
+    HWND window = make_window(L"gone", 10, 10, 50, 50).release();
+    ASSERT_TRUE(DestroyWindow(window));
+    const window_handle handle = number(window);
+    EXPECT_THROW(platform::window_text(handle), platform::error);
+    EXPECT_THROW(platform::class_name(handle), platform::error);
+    EXPECT_THROW(platform::window_thread_process_id(handle), platform::error);
+    EXPECT_THROW(platform::window_rect(handle), platform::error);
+}
+
+TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
+    // An out-of-the-way spot, topmost, so that windows of tests running beside this one stay clear.
+    const auto parent = make_window(L"parent", 913, 587, 300, 200);
+    HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 100, 50, 80, 40,
+                                 parent.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(child, nullptr);
+    // Over the child (client 100..180 x 50..90 of a frameless window), then beside it.
+    EXPECT_EQ(platform::window_from_point({913 + 140, 587 + 70}), number(child));
+    EXPECT_EQ(platform::window_from_point({913 + 20, 587 + 20}), number(parent.get()));
+}
+
+TEST(WindowQuery, CursorPositionIsWhereThePointerWasPut) {
+    POINT before{};
+    ASSERT_TRUE(GetCursorPos(&before));
+    const platform::point position = platform::cursor_position();
+    EXPECT_EQ(position, (platform::point{before.x, before.y}));
+}
+
+TEST(ProcessInfo, OwnProcessNamePathMemoryAndThreads) {
+    const std::uint32_t self = GetCurrentProcessId();
+    const platform::process opened = platform::open_process(self);
+    EXPECT_EQ(opened.id(), self);
+    const std::wstring exe = own_exe();
+    EXPECT_TRUE(_wcsicmp(platform::process_image_path(self).c_str(), exe.c_str()) == 0)
+        << platform::process_image_path(self).size();
+    EXPECT_EQ(opened.image_path(), platform::process_image_path(self));
+    EXPECT_EQ(platform::process_name(opened), L"test_inspection_platform.exe");
+    const double percent = platform::process_memory_percent(self);
+    EXPECT_GT(percent, 0.0);
+    EXPECT_LT(percent, 100.0);
+}
+
+TEST(ProcessInfo, MemoryPercentFollowsTheWorkingSet) {
+    const std::uint32_t self = GetCurrentProcessId();
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&memory));
+    const double before = platform::process_memory_percent(self);
+    // Touch 64 MiB: the working set grows by about that much, the percent by about its share.
+    const std::size_t size = 64u << 20;
+    void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    ASSERT_NE(block, nullptr);
+    for (std::size_t i = 0; i < size; i += 4096) static_cast<volatile char*>(block)[i] = 1;
+    const double after = platform::process_memory_percent(self);
+    VirtualFree(block, 0, MEM_RELEASE);
+    const double expected_growth = static_cast<double>(size) / static_cast<double>(memory.ullTotalPhys) * 100.0;
+    EXPECT_NEAR(after - before, expected_growth, expected_growth * 0.25);
+}
+
+TEST(ProcessInfo, ThreadCountCountsEveryThreadOfTheProcess) {
+    const std::uint32_t self = GetCurrentProcessId();
+    const unsigned long before = platform::process_thread_count(self);
+    EXPECT_GE(before, 1u);
+    HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<int> started{0};
+    std::thread a([&] { ++started; WaitForSingleObject(release, INFINITE); });
+    std::thread b([&] { ++started; WaitForSingleObject(release, INFINITE); });
+    while (started.load() < 2) std::this_thread::yield();
+    const unsigned long during = platform::process_thread_count(self);
+    SetEvent(release);
+    a.join();
+    b.join();
+    CloseHandle(release);
+    EXPECT_EQ(during, before + 2);
+}
+
+// Starts this test program again with an argument that makes it exit at once, and waits for that.
+std::uint32_t ended_process_id() {
+    std::wstring command = L"\"" + own_exe() + L"\" --gtest_list_tests --gtest_filter=none";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                               &startup, &info));
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return info.dwProcessId;
+}
+
+TEST(ProcessInfo, EveryLookUpOfAProcessThatHasEndedFails) {
+    const std::uint32_t gone = ended_process_id();
+    EXPECT_THROW(platform::open_process(gone), platform::error);
+    EXPECT_THROW(platform::process_image_path(gone), platform::error);
+    EXPECT_THROW(platform::process_memory_percent(gone), platform::error);
+    EXPECT_THROW(platform::process_thread_count(gone), platform::error);
+}
+
+TEST(ProcessInfo, AnIdThatNoProcessHasFails) {
+    // Process IDs are multiples of four; this one is never handed out.
+    constexpr std::uint32_t none = 0xFFFFFFF1u;
+    EXPECT_THROW(platform::open_process(none), platform::error);
+    EXPECT_THROW(platform::process_thread_count(none), platform::error);
+}
+
+// A folder of its own for files the icon tests make.
+class IconCapture : public testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = std::filesystem::temp_directory_path() / (std::string("kestrova_icon_") + info->name());
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    std::filesystem::path folder_;
+};
+
+TEST_F(IconCapture, DrawsTheFirstIconOfAnExecutableIntoABitmapOfTheAskedSize) {
+    for (const int size : {32, 40, 48, 56}) {
+        const platform::bitmap_bits bits = platform::capture_exe_icon(KESTROVA_EXE, size);
+        EXPECT_EQ(bits.width, size);
+        EXPECT_EQ(bits.height, size);
+        // A display of 32 bits per pixel: four bytes per pixel, rows back to back.
+        EXPECT_EQ(bits.bits.size(), static_cast<std::size_t>(size) * size * 4);
+    }
+}
+
+TEST_F(IconCapture, TheDrawnIconIsThePicture) {
+    // The icon covers the top-left 32 x 32 pixels; it is not one flat colour.
+    const platform::bitmap_bits bits = platform::capture_exe_icon(KESTROVA_EXE, 32);
+    ASSERT_EQ(bits.bits.size(), 32u * 32u * 4u);
+    bool varies = false;
+    for (std::size_t i = 4; i < bits.bits.size() && !varies; i += 4)
+        varies = bits.bits[i] != bits.bits[0] || bits.bits[i + 1] != bits.bits[1] || bits.bits[i + 2] != bits.bits[2];
+    EXPECT_TRUE(varies);
+}
+
+TEST_F(IconCapture, FilesWithoutAnIconFail) {
+    const std::filesystem::path text = folder_ / "plain.exe";
+    std::ofstream(text) << "not a program";
+    const std::filesystem::path empty = folder_ / "empty.exe";
+    std::ofstream(empty).close();
+    struct Case {
+        const char* what;
+        std::wstring path;
+    };
+    const Case cases[] = {
+        {"a program without an icon resource", own_exe()},
+        {"a text file", text.wstring()},
+        {"an empty file", empty.wstring()},
+        {"a missing file", (folder_ / "missing.exe").wstring()},
+        {"a folder", folder_.wstring()},
+        {"an empty path", L""},
+    };
+    for (const Case& c : cases) EXPECT_THROW(platform::capture_exe_icon(c.path, 32), platform::error) << c.what;
+}
+
+TEST_F(IconCapture, AnExecutableThatCannotBeReadFails) {
+    const std::filesystem::path copy = folder_ / "locked.exe";
+    std::filesystem::copy_file(KESTROVA_EXE, copy);
+    ASSERT_NO_THROW(platform::capture_exe_icon(copy.wstring(), 32));
+    // Held open without any sharing, the file cannot be opened by anyone else.
+    HANDLE held = CreateFileW(copy.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_THROW(platform::capture_exe_icon(copy.wstring(), 32), platform::error);
+    CloseHandle(held);
+}
+
+} // namespace
