@@ -5,9 +5,12 @@
 // Version 2 binds GetProcessMemoryInfo to kernel32's K32GetProcessMemoryInfo: no psapi.dll to link.
 #define PSAPI_VERSION 2
 #include <psapi.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -94,18 +97,38 @@ double process_memory_percent(std::uint32_t process_id) {
 }
 
 unsigned long process_thread_count(std::uint32_t process_id) {
-    // CreateToolhelp32Snapshot, unlike OpenProcess, fails with INVALID_HANDLE_VALUE.
-    const HANDLE raw = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (raw == INVALID_HANDLE_VALUE) throw_last_error("CreateToolhelp32Snapshot");
-    const unique_kernel_handle snapshot(raw);
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        if (entry.th32ProcessID == process_id) return entry.cntThreads;
+    // One query of the system's process list, as the Toolhelp snapshot makes internally, without the
+    // copy into a snapshot section: a third of the cost under Wine, where it is the dearest query of
+    // a picker run. ntdll is in every process, so it is looked up rather than linked.
+    using query_function = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    static const auto query = reinterpret_cast<query_function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) throw_last_error("GetProcAddress(NtQuerySystemInformation)");
+
+    // Kept between calls: the list is read at every pointer motion of a drag.
+    thread_local std::vector<unsigned char> buffer(64 * 1024);
+    for (;;) {
+        ULONG needed = 0;
+        const NTSTATUS status =
+            query(SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
+            // Processes can start between two calls: some room to spare.
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 16 * 1024));
+            continue;
+        }
+        if (status < 0) throw error("NtQuerySystemInformation", static_cast<unsigned long>(status), true);
+        break;
     }
-    const DWORD code = GetLastError();
-    // Running off the end of the list is how a process that has ended shows here.
-    throw error("Process32NextW", code == ERROR_NO_MORE_FILES ? ERROR_INVALID_PARAMETER : code);
+    std::size_t offset = 0;
+    while (offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size()) {
+        const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+        if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId)) == process_id)
+            return entry->NumberOfThreads;
+        if (entry->NextEntryOffset == 0) break;
+        offset += entry->NextEntryOffset;
+    }
+    // Not in the list: the process has ended.
+    throw error("NtQuerySystemInformation", ERROR_INVALID_PARAMETER);
 }
 
 } // namespace platform

@@ -41,7 +41,7 @@ std::wstring process_name(const process& opened);
 // Each of these looks the process up by its ID anew.
 std::wstring process_image_path(std::uint32_t process_id);
 double process_memory_percent(std::uint32_t process_id);
-// The number of threads of the process, from a snapshot of the system's processes.
+// The number of threads of the process, from the system's list of processes.
 unsigned long process_thread_count(std::uint32_t process_id);
 
 } // namespace platform

@@ -31,22 +31,18 @@ window_handle window_from_point(point position) {
 
 std::wstring window_text(window_handle window) {
     const HWND hwnd = to_hwnd(window);
-    // Both calls return 0 for an empty title and for a failure alike; only the error code set in
-    // between tells them apart, so it is cleared first.
-    SetLastError(ERROR_SUCCESS);
-    const int length = GetWindowTextLengthW(hwnd);
-    if (length == 0) {
-        if (const DWORD code = GetLastError(); code != ERROR_SUCCESS) throw error("GetWindowTextLengthW", code);
-    }
-    // The title can grow between the two calls; a buffer that comes back full is read again, larger.
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    // No GetWindowTextLengthW first: for a window of another process it is one more message sent
+    // there, while almost every title fits the first buffer. One that comes back full is read again,
+    // larger, up to 64 Ki characters, where it is cut.
+    std::wstring text(512, L'\0');
     for (;;) {
+        // GetWindowTextW returns 0 for an empty title and for a failure alike; only the error code
+        // tells them apart, so it is cleared first.
         SetLastError(ERROR_SUCCESS);
         const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
         if (copied == 0) {
             if (const DWORD code = GetLastError(); code != ERROR_SUCCESS) throw error("GetWindowTextW", code);
         }
-        // A title longer than 64 Ki characters is cut there rather than chased further.
         if (static_cast<std::size_t>(copied) + 1 < text.size() || text.size() >= 0x10000) {
             text.resize(static_cast<std::size_t>(copied));
             return text;

@@ -6,6 +6,7 @@
 #include "Project/gui/gui.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/inspection_fields.h"
 
 namespace module {
 namespace {
@@ -45,11 +46,11 @@ void position_group_show_menu(platform::window_handle hwnd, platform::point poin
         const platform::rect r = inspection_calls.window_rect(hwnd);
         if (vars_dict == nullptr) return;
         auto& vars = *vars_dict;
-        vars.at(L"var_left")->set(static_cast<long long>(r.left));
-        vars.at(L"var_top")->set(static_cast<long long>(r.top));
-        vars.at(L"var_right")->set(static_cast<long long>(r.right));
-        vars.at(L"var_bottom")->set(static_cast<long long>(r.bottom));
-        vars.at(L"var_point")->set(point);
+        show(*vars.at(L"var_left"), static_cast<long long>(r.left));
+        show(*vars.at(L"var_top"), static_cast<long long>(r.top));
+        show(*vars.at(L"var_right"), static_cast<long long>(r.right));
+        show(*vars.at(L"var_bottom"), static_cast<long long>(r.bottom));
+        show(*vars.at(L"var_point"), point);
     } catch (...) {
         // Silent by design: the picker's run goes on with the icon whatever happened here.
     }

@@ -12,6 +12,7 @@
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/inspection_fields.h"
 #include "Project/src/module/position_group.h"
 
 namespace module {
@@ -79,6 +80,7 @@ void window_information_module() {
     finder.add_image(*image_file, 23 * rate, 23 * rate);
     finder.place(408 * rate, 100 * rate);
     finder.on_drag_motion(window_information_show_menu);
+    finder_canvas = &finder;
 
     toolkit::Canvas& icon = frame.add_canvas(65 * rate, 65 * rate, -3, toolkit::Cursor::arrow);
     write_square_copy(placeholder_picture, placeholder_copy, static_cast<int>(44 * rate));
@@ -87,6 +89,7 @@ void window_information_module() {
     // Drawn over the picture, framing it.
     icon.add_rectangle(2 * rate, 2 * rate, 55 * rate, 55 * rate, grey);
     icon.place(332 * rate, 92 * rate);
+    icon_canvas = &icon;
 }
 
 void window_information_show_menu() {
@@ -97,20 +100,20 @@ void window_information_show_menu() {
         const platform::point position = calls.cursor_position();
         // Exactly the window under the pointer, a child control included: that is what gets clicked.
         const platform::window_handle handle = calls.window_from_point(position);
-        field(L"var_hwnd").set(static_cast<unsigned long long>(handle));
-        field(L"var_title").set(calls.window_text(handle));
-        field(L"var_clsname").set(calls.class_name(handle));
+        show(field(L"var_hwnd"), static_cast<unsigned long long>(handle));
+        show(field(L"var_title"), calls.window_text(handle));
+        show(field(L"var_clsname"), calls.class_name(handle));
         const platform::window_owner owner = calls.window_thread_process_id(handle);
-        field(L"var_thread_id").set(static_cast<long long>(owner.thread_id));
+        show(field(L"var_thread_id"), static_cast<long long>(owner.thread_id));
         {
             const platform::process process = calls.open_process(owner.process_id);
-            field(L"var_process_id").set(static_cast<long long>(owner.process_id));
-            field(L"var_process").set(calls.process_name(process));
+            show(field(L"var_process_id"), static_cast<long long>(owner.process_id));
+            show(field(L"var_process"), calls.process_name(process));
         }
         std::wstring path = calls.process_image_path(owner.process_id);
-        field(L"var_p_bin").set(path);
-        field(L"var_mem_percent").set(calls.process_memory_percent(owner.process_id));
-        field(L"var_num_threads").set(static_cast<long long>(calls.process_thread_count(owner.process_id)));
+        show(field(L"var_p_bin"), path);
+        show(field(L"var_mem_percent"), calls.process_memory_percent(owner.process_id));
+        show(field(L"var_num_threads"), static_cast<long long>(calls.process_thread_count(owner.process_id)));
 
         position_group_show_menu(handle, position);
         get_exe_icon(path);

@@ -1,0 +1,254 @@
+// What one run of the window picker costs over a window of another process, beside the same queries and
+// icon steps called bare, in the same run. The pointer is put on the other window and left there.
+#include <windows.h>
+#include <psapi.h>
+#include <shellapi.h>
+#include <winternl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Project/gui/gui.h"
+#include "Project/platform/image_file.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/position_group.h"
+#include "Project/src/module/window_information.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clock_type = std::chrono::steady_clock;
+
+double micros(clock_type::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+struct Figures {
+    double median = 0, p99 = 0;
+};
+
+Figures figures(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    const auto at = [&](double q) {
+        const std::size_t i = std::min(samples.size() - 1, static_cast<std::size_t>(q * (samples.size() - 1) + 0.5));
+        return samples[i];
+    };
+    return {at(0.5), at(0.99)};
+}
+
+// The bare steps, timed one by one; every handle is released as the program does.
+struct Bare {
+    std::vector<std::vector<double>> steps;
+    static constexpr const char* names[] = {"pointer, window, title, class, owner", "process: open, name",
+                                            "process: path",       "process: memory percent",
+                                            "process: thread count", "rectangle",
+                                            "icon: extract, draw, read bits", "icon: BGRX to RGB, resize",
+                                            "icon: write PNG",       "icon: read PNG, make bitmap"};
+    Bare() : steps(std::size(names)) {}
+
+    using query_function = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    const query_function query = reinterpret_cast<query_function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    std::vector<unsigned char> list = std::vector<unsigned char>(1 << 20);
+
+    double run() {
+        const auto start = clock_type::now();
+        auto mark = start;
+        std::size_t step = 0;
+        const auto lap = [&] {
+            const auto now = clock_type::now();
+            steps[step++].push_back(micros(now - mark));
+            mark = now;
+        };
+
+        POINT p{};
+        GetCursorPos(&p);
+        HWND window = WindowFromPoint(p);
+        wchar_t title[512];
+        GetWindowTextW(window, title, 512);
+        wchar_t cls[257];
+        GetClassNameW(window, cls, 257);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        lap();
+
+        wchar_t path[MAX_PATH * 2];
+        DWORD size = MAX_PATH * 2;
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        QueryFullProcessImageNameW(process, 0, path, &size);
+        CloseHandle(process);
+        lap();
+
+        size = MAX_PATH * 2;
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        QueryFullProcessImageNameW(process, 0, path, &size);
+        CloseHandle(process);
+        lap();
+
+        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        PROCESS_MEMORY_COUNTERS counters{};
+        GetProcessMemoryInfo(process, &counters, sizeof counters);
+        MEMORYSTATUSEX memory{};
+        memory.dwLength = sizeof memory;
+        GlobalMemoryStatusEx(&memory);
+        volatile double percent = static_cast<double>(counters.WorkingSetSize) / memory.ullTotalPhys * 100.0;
+        (void)percent;
+        CloseHandle(process);
+        lap();
+
+        ULONG needed = 0;
+        query(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed);
+        for (std::size_t offset = 0;;) {
+            const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.data() + offset);
+            if (reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId) == pid || entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+        lap();
+
+        RECT r{};
+        GetWindowRect(window, &r);
+        lap();
+
+        HICON large = nullptr, small = nullptr;
+        ExtractIconExW(path, 0, &large, &small, 1);
+        DestroyIcon(small);
+        HDC screen = GetDC(nullptr);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, 32, 32);
+        HDC dc = CreateCompatibleDC(screen);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        DrawIcon(dc, 0, 0, large);
+        BITMAP description{};
+        GetObjectW(bitmap, sizeof description, &description);
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(description.bmWidthBytes) * description.bmHeight);
+        GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
+        DestroyIcon(large);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+        ReleaseDC(nullptr, screen);
+        lap();
+
+        platform::Pixels picture{description.bmWidth, description.bmHeight, std::move(bits)};
+        for (std::size_t i = 3; i < picture.bgra.size(); i += 4) picture.bgra[i] = 0xFF;
+        const platform::Pixels scaled = platform::resize(picture, 44, 44);
+        lap();
+
+        platform::write_png(L"./Project/static/bare.png", scaled, false);
+        lap();
+
+        // What showing the picture costs at the least: decoding it and making a bitmap of it.
+        const platform::Pixels loaded = platform::read_image_file(L"./Project/static/bare.png");
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof info.bmiHeader, loaded.width, -loaded.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        void* out = nullptr;
+        HBITMAP shown = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &out, nullptr, 0);
+        std::copy(loaded.bgra.begin(), loaded.bgra.end(), static_cast<std::uint8_t*>(out));
+        DeleteObject(shown);
+        lap();
+        return micros(clock_type::now() - start);
+    }
+};
+
+} // namespace
+
+int main() {
+    constexpr int runs = 400;
+    support::ScratchDir scratch;
+
+    // Another copy of the tool, whose window carries the program's icon, in a folder of its own.
+    const fs::path other_folder = scratch.path() / L"other";
+    fs::create_directories(other_folder / L"Project" / L"static");
+    fs::copy(support::assets_dir(), other_folder / L"Project" / L"static", fs::copy_options::recursive);
+    support::ProcessOptions options;
+    options.working_directory = other_folder.wstring();
+    support::Process other(support::program_path(), std::move(options));
+    HWND other_window = nullptr;
+    if (!support::wait_until(
+            [&] {
+                other_window = support::find_top_window(std::nullopt, L"Kestrova", other.pid());
+                return other_window != nullptr && IsWindowVisible(other_window);
+            },
+            std::chrono::milliseconds(20000))) {
+        std::fprintf(stderr, "the other tool showed no window\n");
+        return 1;
+    }
+    SetWindowPos(other_window, HWND_TOPMOST, 420, 500, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const POINT target = support::center_of(other_window);
+    SetCursorPos(target.x, target.y);
+
+    Store::screen_scale_rate = 1.0;
+    toolkit::MainWindow window;
+    GUI builder(window);
+    Store::root = &builder;
+    Store::init_window = &window;
+    module::position_group_module();
+    module::window_information_module();
+
+    module::window_information_show_menu();
+    if (Store::process_id != other.pid()) {
+        std::fprintf(stderr, "the picker did not identify the other tool's window\n");
+        return 1;
+    }
+
+    // Two spots over two different windows of the other tool: its frame's caption and its middle.
+    const RECT frame = support::screen_rect(other_window);
+    const POINT caption{frame.left + 60, frame.top + 8};
+    if (WindowFromPoint(caption) == WindowFromPoint(target)) {
+        std::fprintf(stderr, "the two spots are over the same window\n");
+        return 1;
+    }
+
+    // Picker runs and bare runs alternate, so that both see the same state of the system. With two
+    // spots the pointer moves between them before each pair, and every field changes at every run.
+    const auto measure = [&](const char* what, const std::vector<POINT>& spots) {
+        Bare bare;
+        std::vector<double> picker_runs, bare_runs;
+        for (int i = 0; i < runs + 20; ++i) {
+            const POINT spot = spots[static_cast<std::size_t>(i) % spots.size()];
+            SetCursorPos(spot.x, spot.y);
+            const auto start = clock_type::now();
+            module::window_information_show_menu();
+            const double picker_run = micros(clock_type::now() - start);
+            const double bare_run = bare.run();
+            support::pump_messages();
+            if (i < 20) continue;  // warming up
+            picker_runs.push_back(picker_run);
+            bare_runs.push_back(bare_run);
+        }
+        const Figures picker = figures(picker_runs);
+        const Figures plain = figures(bare_runs);
+        std::printf("%s, %d runs (microseconds)\n", what, runs);
+        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "picker run (window_information_show_menu)", picker.median,
+                    picker.p99);
+        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "the same queries and icon steps, bare", plain.median,
+                    plain.p99);
+        std::printf("  ratio picker / bare: median %.3f   p99 %.3f   (goal: <= 1.2)\n", picker.median / plain.median,
+                    picker.p99 / plain.p99);
+        std::printf("  bare steps (median):\n");
+        for (std::size_t i = 0; i < bare.steps.size(); ++i)
+            std::printf("    %-42s %9.1f\n", Bare::names[i], figures(bare.steps[std::size_t(i)]).median);
+    };
+    measure("one window of another process, the pointer resting on it", {target});
+    measure("two windows of another process, the pointer moving between them", {target, caption});
+
+    // What each of the fourteen fields costs when its text changes: one SetWindowTextW on an EDIT.
+    HWND edit = support::find_child(reinterpret_cast<HWND>(window.handle()), L"Edit");
+    std::vector<double> settext;
+    for (int i = 0; i < runs; ++i) {
+        const std::wstring text = std::to_wstring(i);
+        const auto start = clock_type::now();
+        SetWindowTextW(edit, text.c_str());
+        settext.push_back(micros(clock_type::now() - start));
+    }
+    const Figures one_field = figures(settext);
+    std::printf("one field's text changed (SetWindowTextW on an EDIT): median %.1f   p99 %.1f\n", one_field.median,
+                one_field.p99);
+    Store::root = nullptr;
+    return 0;
+}

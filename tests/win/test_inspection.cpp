@@ -1,0 +1,810 @@
+// The coordinates and window-information panels, the window picker and the icon capture, built on a
+// real main window in a scratch working directory. The pointer is never moved here: where a test needs
+// the picker to look at a given spot, it replaces the pointer query alone.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Project/gui/gui.h"
+#include "Project/platform/error.h"
+#include "Project/platform/image_file.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/position_group.h"
+#include "Project/src/module/window_information.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::window_handle;
+
+const wchar_t* const information_fields[] = {L"var_hwnd",       L"var_clsname", L"var_title",
+                                             L"var_thread_id",  L"var_process_id", L"var_process",
+                                             L"var_p_bin",      L"var_mem_percent", L"var_num_threads"};
+const wchar_t* const coordinate_fields[] = {L"var_top", L"var_right", L"var_left", L"var_bottom", L"var_point"};
+
+const std::wstring icon_png = L"./Project/static/icon.png";
+const std::wstring placeholder_png = L"./Project/static/picture_temp.png";
+
+// What a field shows, from whichever panel has it.
+std::wstring field(const wchar_t* name) {
+    if (module::window_information_vars != nullptr) {
+        if (auto it = module::window_information_vars->find(name); it != module::window_information_vars->end())
+            return it->second->get();
+    }
+    if (module::vars_dict != nullptr) {
+        if (auto it = module::vars_dict->find(name); it != module::vars_dict->end()) return it->second->get();
+    }
+    ADD_FAILURE() << "no field " << testing::PrintToString(std::wstring(name));
+    return {};
+}
+
+std::map<std::wstring, std::wstring> all_fields() {
+    std::map<std::wstring, std::wstring> out;
+    for (const wchar_t* name : information_fields) out[name] = field(name);
+    for (const wchar_t* name : coordinate_fields) out[name] = field(name);
+    return out;
+}
+
+std::wstring decimal(HWND window) {
+    return std::to_wstring(reinterpret_cast<window_handle>(window));
+}
+
+// The panels as start-up builds them, at a given rate, in the current working directory.
+struct Panels {
+    explicit Panels(double rate) {
+        Store::screen_scale_rate = rate;
+        Store::hwnd = 0;
+        Store::p_bin.clear();
+        Store::process_id = 0;
+        module::inspection_calls = {};
+        window = std::make_unique<toolkit::MainWindow>();
+        builder = std::make_unique<GUI>(*window);
+        Store::root = builder.get();
+        Store::init_window = window.get();
+        module::position_group_module();
+        module::window_information_module();
+    }
+    ~Panels() {
+        module::inspection_calls = {};
+        Store::root = nullptr;
+        Store::init_window = nullptr;
+    }
+    std::unique_ptr<toolkit::MainWindow> window;
+    std::unique_ptr<GUI> builder;
+};
+
+struct PngHeader {
+    int width = 0, height = 0, bit_depth = 0, colour_type = 0;
+};
+
+// The IHDR chunk of a PNG file: colour type 2 is RGB without alpha, 6 is RGB with alpha.
+PngHeader png_header(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char b[26] = {};
+    in.read(reinterpret_cast<char*>(b), sizeof b);
+    EXPECT_EQ(in.gcount(), 26) << file;
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(b + 12), 4), "IHDR") << file;
+    auto be = [&](int at) { return (b[at] << 24) | (b[at + 1] << 16) | (b[at + 2] << 8) | b[at + 3]; };
+    return {be(16), be(20), b[24], b[25]};
+}
+
+std::string file_bytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The picture an image shows is the one in its file.
+bool shows_file(const toolkit::Image& image, const std::wstring& file) {
+    return image.path() == file && image.pixels() == platform::read_image_file(file).bgra;
+}
+
+class Inspection : public testing::Test {
+protected:
+    void SetUp() override { panels.emplace(1.0); }
+    void TearDown() override { panels.reset(); }
+    support::ScratchDir scratch;
+    std::optional<Panels> panels;
+};
+
+// ---- The panels before any drag ------------------------------------------------------------------
+
+TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndThereIsNoTarget) {
+    ASSERT_NE(module::window_information_vars, nullptr);
+    ASSERT_NE(module::vars_dict, nullptr);
+    EXPECT_EQ(module::window_information_vars->size(), 9u);
+    EXPECT_EQ(module::vars_dict->size(), 5u);
+    for (const auto& [name, text] : all_fields()) EXPECT_EQ(text, L"") << testing::PrintToString(name);
+    // Every entry of both panels refuses typing.
+    std::vector<HWND> edits;
+    EnumChildWindows(
+        reinterpret_cast<HWND>(panels->window->handle()),
+        [](HWND child, LPARAM out) {
+            if (_wcsicmp(support::class_name(child).c_str(), L"Edit") == 0)
+                reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&edits));
+    EXPECT_EQ(edits.size(), 14u);
+    for (HWND edit : edits) EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY, 0);
+    EXPECT_EQ(Store::hwnd.load(), 0u);
+    EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
+    EXPECT_TRUE(shows_file(*module::image_file, L"./Project/static/key_temp.png"));
+}
+
+TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
+    // The two groups are the main window's; their titles are their frames' texts.
+    std::vector<std::wstring> titles;
+    EnumChildWindows(
+        reinterpret_cast<HWND>(panels->window->handle()),
+        [](HWND child, LPARAM out) {
+            wchar_t cls[32] = {};
+            GetClassNameW(child, cls, 32);
+            if (_wcsicmp(cls, L"Button") == 0 && (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+                reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(support::window_text(child));
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&titles));
+    EXPECT_EQ(titles, (std::vector<std::wstring>{L"坐标", L"窗口信息"}));
+
+    std::vector<std::wstring> labels;
+    for (const auto& child : module::finder_canvas->parent()->children())
+        if (dynamic_cast<const toolkit::Label*>(child.get()) != nullptr) labels.push_back(child->text());
+    EXPECT_EQ(labels, (std::vector<std::wstring>{L"窗口句柄", L"窗口类名", L"窗口标题", L"线程ID", L"进程ID",
+                                                 L"进程名称", L"进程路径", L"CPU用量", L"线程数"}));
+}
+
+struct RateCase {
+    double rate;
+    double finder, icon;  // requested canvas sides, pixels
+    int key, placeholder;  // picture sides, pixels
+};
+
+void PrintTo(const RateCase& c, std::ostream* os) {
+    *os << "rate " << c.rate;
+}
+
+class PanelsAtRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
+    const RateCase c = GetParam();
+    support::ScratchDir scratch;
+    Panels panels(c.rate);
+    const toolkit::Canvas& finder = *module::finder_canvas;
+    EXPECT_DOUBLE_EQ(finder.requested().width, c.finder);
+    EXPECT_DOUBLE_EQ(finder.requested().height, c.finder);
+    EXPECT_DOUBLE_EQ(finder.requested().x, 408 * c.rate);
+    EXPECT_DOUBLE_EQ(finder.requested().y, 100 * c.rate);
+    EXPECT_EQ(finder.border(), -3);
+    EXPECT_EQ(finder.cursor(), toolkit::Cursor::target);
+    ASSERT_EQ(finder.items().size(), 2u);
+    // The grey square first, the finder picture over it.
+    const auto& square = finder.items()[0];
+    EXPECT_EQ(square.kind, toolkit::Canvas::Item::Kind::rectangle);
+    EXPECT_DOUBLE_EQ(square.x1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(square.y1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(square.x2, 42 * c.rate);
+    EXPECT_DOUBLE_EQ(square.y2, 42 * c.rate);
+    EXPECT_EQ(square.outline, toolkit::colour_from_name(L"grey"));
+    const auto& key = finder.items()[1];
+    EXPECT_EQ(key.kind, toolkit::Canvas::Item::Kind::image);
+    EXPECT_EQ(key.image, module::image_file.get());
+    EXPECT_DOUBLE_EQ(key.x1, 23 * c.rate);
+    EXPECT_DOUBLE_EQ(key.y1, 23 * c.rate);
+
+    const toolkit::Canvas& icon = *module::icon_canvas;
+    EXPECT_DOUBLE_EQ(icon.requested().width, c.icon);
+    EXPECT_DOUBLE_EQ(icon.requested().height, c.icon);
+    EXPECT_DOUBLE_EQ(icon.requested().x, 332 * c.rate);
+    EXPECT_DOUBLE_EQ(icon.requested().y, 92 * c.rate);
+    EXPECT_EQ(icon.border(), -3);
+    EXPECT_EQ(icon.cursor(), toolkit::Cursor::arrow);
+    ASSERT_EQ(icon.items().size(), 2u);
+    // The picture first, the grey square drawn over it.
+    EXPECT_EQ(icon.items()[0].kind, toolkit::Canvas::Item::Kind::image);
+    EXPECT_EQ(icon.items()[0].image, module::image_file2.get());
+    EXPECT_DOUBLE_EQ(icon.items()[0].x1, 29 * c.rate);
+    EXPECT_DOUBLE_EQ(icon.items()[0].y1, 29 * c.rate);
+    EXPECT_EQ(icon.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
+    EXPECT_DOUBLE_EQ(icon.items()[1].x1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(icon.items()[1].x2, 55 * c.rate);
+    EXPECT_DOUBLE_EQ(icon.items()[1].y2, 55 * c.rate);
+    EXPECT_EQ(icon.items()[1].outline, toolkit::colour_from_name(L"grey"));
+
+    const PngHeader key_temp = png_header(scratch.static_dir() / L"key_temp.png");
+    EXPECT_EQ(key_temp.width, c.key);
+    EXPECT_EQ(key_temp.height, c.key);
+    const PngHeader picture_temp = png_header(scratch.static_dir() / L"picture_temp.png");
+    EXPECT_EQ(picture_temp.width, c.placeholder);
+    EXPECT_EQ(picture_temp.height, c.placeholder);
+    EXPECT_EQ(module::image_file->width(), c.key);
+    EXPECT_EQ(module::image_file2->width(), c.placeholder);
+    EXPECT_EQ(module::image_file2->height(), c.placeholder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, PanelsAtRate,
+                         testing::Values(RateCase{1.0, 48.5, 65, 32, 44}, RateCase{1.25, 60.625, 81.25, 40, 55},
+                                         RateCase{1.5, 72.75, 97.5, 48, 66}, RateCase{1.75, 84.875, 113.75, 56, 77},
+                                         // 32 x 1.15 and 44 x 1.15 are truncated, not rounded.
+                                         RateCase{1.15, 55.775, 74.75, 36, 50}));
+
+TEST(PanelPictures, PicturesThatAreNotSquareAreStretchedToTheSquareAndWrittenAtEveryStart) {
+    support::ScratchDir scratch;
+    platform::Pixels wide{60, 20, std::vector<std::uint8_t>(60 * 20 * 4, 0x80)};
+    platform::write_png((scratch.static_dir() / L"key.png").wstring(), wide, true);
+    platform::Pixels tall{10, 70, std::vector<std::uint8_t>(10 * 70 * 4, 0x40)};
+    platform::write_png((scratch.static_dir() / L"picture.png").wstring(), tall, true);
+    {
+        Panels panels(1.0);
+        EXPECT_EQ(png_header(scratch.static_dir() / L"key_temp.png").width, 32);
+        EXPECT_EQ(png_header(scratch.static_dir() / L"key_temp.png").height, 32);
+        EXPECT_EQ(png_header(scratch.static_dir() / L"picture_temp.png").width, 44);
+        EXPECT_EQ(png_header(scratch.static_dir() / L"picture_temp.png").height, 44);
+    }
+    // A later start at another rate overwrites both copies.
+    Panels again(1.5);
+    EXPECT_EQ(png_header(scratch.static_dir() / L"key_temp.png").height, 48);
+    EXPECT_EQ(png_header(scratch.static_dir() / L"picture_temp.png").height, 66);
+}
+
+TEST(PanelPictures, WithoutTheAssetFolderOrOneOfItsPicturesTheBuildFails) {
+    struct Case {
+        const char* what;
+        const wchar_t* remove;  // nullptr: the whole folder is missing
+    };
+    for (const Case c : {Case{"no Project/static", nullptr}, Case{"no key.png", L"key.png"},
+                         Case{"no picture.png", L"picture.png"}}) {
+        support::ScratchDir scratch(c.remove == nullptr ? support::ScratchDir::Assets::none
+                                                        : support::ScratchDir::Assets::copy);
+        if (c.remove != nullptr) fs::remove(scratch.static_dir() / c.remove);
+        Store::screen_scale_rate = 1.0;
+        toolkit::MainWindow window;
+        GUI builder(window);
+        Store::root = &builder;
+        EXPECT_THROW(module::window_information_module(), std::exception) << c.what;
+        Store::root = nullptr;
+    }
+}
+
+// ---- The picker, step by step, with every query replaced -----------------------------------------
+
+// The values one window gives at each step.
+struct FakeWindow {
+    platform::point cursor;
+    window_handle handle;
+    std::wstring title, class_name;
+    std::uint32_t thread_id, process_id;
+    std::wstring name, path;
+    double percent;
+    unsigned long threads;
+    platform::rect rect;
+    std::uint8_t blue;  // colour of its icon
+};
+
+const FakeWindow window_a{{10, 20}, 1001, L"A 窗口", L"ClassA", 11, 12, L"a.exe", L"C:\\a\\a.exe", 1.5, 3, {1, 2, 3, 4}, 0x20};
+// 0.1 + 0.2 has no short text: it must show all seventeen digits.
+const FakeWindow window_b{{-30, -40}, 0x7FFF'FFFF'FFF0ull, L"", L"ClassB", 21, 22, L"b.exe", L"D:\\b 目录\\b.exe",
+                          0.1 + 0.2, 7, {-5, -6, 7, 8}, 0xE0};
+
+// Which field each step sets; steps 1 and 11 to 13 set none of these.
+const std::pair<int, const wchar_t*> field_of_step[] = {
+    {2, L"var_hwnd"},       {3, L"var_title"},   {4, L"var_clsname"},     {5, L"var_thread_id"},
+    {6, L"var_process_id"}, {7, L"var_process"}, {8, L"var_p_bin"},       {9, L"var_mem_percent"},
+    {10, L"var_num_threads"}};
+
+std::map<std::wstring, std::wstring> expected_fields(const FakeWindow& w) {
+    return {{L"var_hwnd", std::to_wstring(w.handle)},
+            {L"var_title", w.title},
+            {L"var_clsname", w.class_name},
+            {L"var_thread_id", std::to_wstring(w.thread_id)},
+            {L"var_process_id", std::to_wstring(w.process_id)},
+            {L"var_process", w.name},
+            {L"var_p_bin", w.path},
+            {L"var_mem_percent", w.percent == 1.5 ? L"1.5" : L"0.30000000000000004"},
+            {L"var_num_threads", std::to_wstring(w.threads)},
+            {L"var_left", std::to_wstring(w.rect.left)},
+            {L"var_top", std::to_wstring(w.rect.top)},
+            {L"var_right", std::to_wstring(w.rect.right)},
+            {L"var_bottom", std::to_wstring(w.rect.bottom)},
+            {L"var_point", std::to_wstring(w.cursor.x) + L" " + std::to_wstring(w.cursor.y)}};
+}
+
+struct Scenario {
+    const FakeWindow* window = &window_a;
+    int failing_step = 0;  // 1 to 10; 0: none
+    bool fail_rect = false;
+    bool fail_icon = false;
+    // The fields as they were when each step's query began.
+    std::map<int, std::map<std::wstring, std::wstring>> seen;
+    std::vector<std::uint32_t> looked_up;  // process IDs given to steps 6, 8, 9 and 10
+    int icon_size = 0;
+};
+Scenario scenario;
+
+void reach(int step) {
+    scenario.seen[step] = all_fields();
+    if (scenario.failing_step == step) throw platform::error("injected", ERROR_ACCESS_DENIED);
+}
+
+const FakeWindow& w() {
+    return *scenario.window;
+}
+
+void replace_every_query() {
+    auto& c = module::inspection_calls;
+    c.cursor_position = [] { reach(1); return w().cursor; };
+    c.window_from_point = [](platform::point p) {
+        EXPECT_EQ(p, w().cursor);
+        reach(2);
+        return w().handle;
+    };
+    c.window_text = [](window_handle h) {
+        EXPECT_EQ(h, w().handle);
+        reach(3);
+        return w().title;
+    };
+    c.class_name = [](window_handle h) {
+        EXPECT_EQ(h, w().handle);
+        reach(4);
+        return w().class_name;
+    };
+    c.window_thread_process_id = [](window_handle h) {
+        EXPECT_EQ(h, w().handle);
+        reach(5);
+        return platform::window_owner{w().thread_id, w().process_id};
+    };
+    c.open_process = [](std::uint32_t id) {
+        scenario.looked_up.push_back(id);
+        reach(6);
+        return platform::process{};
+    };
+    c.process_name = [](const platform::process&) {
+        reach(7);
+        return w().name;
+    };
+    c.process_image_path = [](std::uint32_t id) {
+        scenario.looked_up.push_back(id);
+        reach(8);
+        return w().path;
+    };
+    c.process_memory_percent = [](std::uint32_t id) {
+        scenario.looked_up.push_back(id);
+        reach(9);
+        return w().percent;
+    };
+    c.process_thread_count = [](std::uint32_t id) {
+        scenario.looked_up.push_back(id);
+        reach(10);
+        return w().threads;
+    };
+    c.window_rect = [](window_handle h) {
+        EXPECT_EQ(h, w().handle);
+        if (scenario.fail_rect) throw platform::error("injected GetWindowRect", ERROR_INVALID_WINDOW_HANDLE);
+        return w().rect;
+    };
+    c.capture_exe_icon = [](const std::wstring& path, int size) {
+        EXPECT_EQ(path, w().path);
+        scenario.icon_size = size;
+        if (scenario.fail_icon) throw platform::error("injected ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
+        platform::bitmap_bits bits{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+        for (std::size_t i = 0; i < bits.bits.size(); i += 4) bits.bits[i] = w().blue;
+        return bits;
+    };
+}
+
+// One run of the picker over a window, with an optional failure.
+void run(const FakeWindow& window, int failing_step = 0, bool fail_rect = false, bool fail_icon = false) {
+    scenario = Scenario{&window, failing_step, fail_rect, fail_icon, {}, {}, 0};
+    module::window_information_show_menu();
+}
+
+class Picker : public Inspection {
+protected:
+    void SetUp() override {
+        Inspection::SetUp();
+        replace_every_query();
+        // Window A identified completely: every field, the icon and the target are A's.
+        run(window_a);
+        ASSERT_EQ(all_fields(), expected_fields(window_a));
+        ASSERT_TRUE(shows_file(*module::image_file2, icon_png));
+        icon_a_ = module::image_file2->pixels();
+        ASSERT_EQ(Store::hwnd.load(), window_a.handle);
+    }
+    void expect_target(const FakeWindow& window) {
+        EXPECT_EQ(Store::hwnd.load(), window.handle);
+        EXPECT_EQ(Store::p_bin, window.path);
+        EXPECT_EQ(Store::process_id, window.process_id);
+    }
+    std::vector<std::uint8_t> icon_a_;
+};
+
+TEST_F(Picker, ACompleteRunShowsEveryValueOfTheNewWindowAndMakesItTheTarget) {
+    run(window_b);
+    EXPECT_EQ(all_fields(), expected_fields(window_b));
+    expect_target(window_b);
+    EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
+    EXPECT_NE(module::image_file2->pixels(), icon_a_);
+    // The process is looked up by its ID at step 6 and again for the path, memory and thread count.
+    EXPECT_EQ(scenario.looked_up, (std::vector<std::uint32_t>{22, 22, 22, 22}));
+    EXPECT_EQ(scenario.icon_size, 32);
+}
+
+TEST_F(Picker, EachFieldIsSetRightAfterItsQueryBeforeTheNextQueryBegins) {
+    run(window_b);
+    const auto a = expected_fields(window_a);
+    const auto b = expected_fields(window_b);
+    for (int step = 1; step <= 10; ++step) {
+        ASSERT_EQ(scenario.seen.count(step), 1u) << "step " << step;
+        for (const auto& [setter, name] : field_of_step) {
+            const auto& shown = scenario.seen[step].at(name);
+            EXPECT_EQ(shown, setter < step ? b.at(name) : a.at(name))
+                << "at step " << step << ", field " << testing::PrintToString(std::wstring(name));
+        }
+    }
+}
+
+class PickerFailsAtStep : public Picker, public testing::WithParamInterface<int> {};
+
+TEST_P(PickerFailsAtStep, FieldsBeforeTheStepShowTheNewWindowAndEverythingElseIsKept) {
+    const int failing = GetParam();
+    run(window_b, failing);
+    auto expected = expected_fields(window_a);
+    const auto b = expected_fields(window_b);
+    for (const auto& [setter, name] : field_of_step)
+        if (setter < failing) expected[name] = b.at(name);
+    EXPECT_EQ(all_fields(), expected);
+    // No later query ran; coordinates, icon and target are A's.
+    EXPECT_EQ(scenario.seen.rbegin()->first, failing);
+    EXPECT_EQ(scenario.icon_size, 0);
+    EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
+    EXPECT_EQ(module::image_file2->pixels(), icon_a_);
+    expect_target(window_a);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PickerFailsAtStep, testing::Range(1, 11),
+                         [](const testing::TestParamInfo<int>& info) { return "step" + std::to_string(info.param); });
+
+TEST_F(Picker, AFailedRectangleQueryKeepsTheCoordinatesAndStillShowsTheIconAndStoresTheTarget) {
+    run(window_b, 0, /*fail_rect=*/true);
+    auto expected = expected_fields(window_b);
+    for (const wchar_t* name : coordinate_fields) expected[name] = expected_fields(window_a).at(name);
+    EXPECT_EQ(all_fields(), expected);
+    EXPECT_NE(module::image_file2->pixels(), icon_a_);
+    expect_target(window_b);
+}
+
+TEST_F(Picker, AFailedIconCaptureShowsThePlaceholderAndStillStoresTheTarget) {
+    const std::string icon_before = file_bytes(icon_png);
+    run(window_b, 0, false, /*fail_icon=*/true);
+    EXPECT_EQ(all_fields(), expected_fields(window_b));
+    EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
+    // A capture that failed before writing leaves the last captured file alone.
+    EXPECT_EQ(file_bytes(icon_png), icon_before);
+    expect_target(window_b);
+}
+
+TEST_F(Picker, WithoutThePlaceholderFileAFailedCaptureEndsTheRunBeforeTheTarget) {
+    fs::remove(scratch.static_dir() / L"picture_temp.png");
+    run(window_b, 0, false, /*fail_icon=*/true);
+    // Information and coordinates are B's; the icon keeps A's picture; the target stays A.
+    EXPECT_EQ(all_fields(), expected_fields(window_b));
+    EXPECT_EQ(module::image_file2->pixels(), icon_a_);
+    expect_target(window_a);
+}
+
+TEST_F(Picker, AFailedRunAfterACompleteOneLeavesAMixtureAndTheEarlierTarget) {
+    // A, then B whose path query fails: B's first six fields beside A's path, memory, threads,
+    // coordinates and icon; the target stays A.
+    run(window_b, 8);
+    const auto a = expected_fields(window_a);
+    const auto b = expected_fields(window_b);
+    for (const wchar_t* name : {L"var_hwnd", L"var_title", L"var_clsname", L"var_thread_id", L"var_process_id",
+                                L"var_process"})
+        EXPECT_EQ(field(name), b.at(name));
+    for (const wchar_t* name : {L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_point"})
+        EXPECT_EQ(field(name), a.at(name));
+    expect_target(window_a);
+    // And a later complete run over B still makes B the target.
+    run(window_b);
+    expect_target(window_b);
+}
+
+// ---- The picker over real windows ----------------------------------------------------------------
+
+// Where the replaced pointer query says the pointer is; every other query is the system's.
+platform::point pointer;
+// Runs after the real owner query, to end a process between steps 5 and 6.
+support::Process* end_after_owner = nullptr;
+// Destroyed after the real title query, to lose a window between steps 3 and 4.
+HWND destroy_after_title = nullptr;
+
+void point_at(POINT p) {
+    pointer = {p.x, p.y};
+    module::inspection_calls.cursor_position = [] { return pointer; };
+}
+
+// A target of its own spot, above the windows of tests that run beside this one.
+support::ClickTargetOptions target_options(std::wstring title, bool child = false) {
+    support::ClickTargetOptions options;
+    options.title = std::move(title);
+    options.rect = RECT{700, 520, 1060, 760};
+    options.child = child;
+    return options;
+}
+
+void keep_on_top(HWND window) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+bool same_path(const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(fs::path(a).lexically_normal().c_str(), fs::path(b).lexically_normal().c_str()) == 0;
+}
+
+TEST_F(Inspection, OverAWindowOfAnotherProcessEveryFieldAndTheTargetDescribeIt) {
+    support::ClickTarget target(target_options(L"Kestrova 目标"));
+    keep_on_top(target.hwnd());
+    point_at(support::center_of(target.hwnd()));
+    module::window_information_show_menu();
+
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(target.hwnd(), &pid);
+    EXPECT_EQ(field(L"var_hwnd"), decimal(target.hwnd()));
+    EXPECT_EQ(field(L"var_title"), L"Kestrova 目标");
+    EXPECT_EQ(field(L"var_clsname"), L"KestrovaClickTarget");
+    EXPECT_EQ(field(L"var_thread_id"), std::to_wstring(thread));
+    EXPECT_EQ(field(L"var_process_id"), std::to_wstring(target.pid()));
+    EXPECT_EQ(field(L"var_process"), L"click_target.exe");
+    EXPECT_TRUE(same_path(field(L"var_p_bin"), support::fixture_path(L"click_target"))) << field(L"var_p_bin");
+    const double percent = std::stod(field(L"var_mem_percent"));
+    EXPECT_GT(percent, 0.0);
+    EXPECT_LT(percent, 100.0);
+    EXPECT_GE(std::stoi(field(L"var_num_threads")), 1);
+    const RECT r = support::screen_rect(target.hwnd());
+    EXPECT_EQ(field(L"var_left"), std::to_wstring(r.left));
+    EXPECT_EQ(field(L"var_top"), std::to_wstring(r.top));
+    EXPECT_EQ(field(L"var_right"), std::to_wstring(r.right));
+    EXPECT_EQ(field(L"var_bottom"), std::to_wstring(r.bottom));
+    EXPECT_EQ(field(L"var_point"), std::to_wstring(pointer.x) + L" " + std::to_wstring(pointer.y));
+
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_EQ(Store::p_bin, field(L"var_p_bin"));
+    EXPECT_EQ(Store::process_id, target.pid());
+    // The click target carries no icon: the placeholder shows, and the target is stored all the same.
+    EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
+}
+
+TEST_F(Inspection, TheHandleIsTheChildControlUnderThePointerNotItsTopLevelWindow) {
+    support::ClickTarget target(target_options(L"with child", /*child=*/true));
+    keep_on_top(target.hwnd());
+    point_at(support::center_of(target.child()));
+    module::window_information_show_menu();
+    EXPECT_EQ(field(L"var_hwnd"), decimal(target.child()));
+    EXPECT_EQ(_wcsicmp(field(L"var_clsname").c_str(), L"Static"), 0) << field(L"var_clsname");
+    const RECT r = support::screen_rect(target.child());
+    EXPECT_EQ(field(L"var_left"), std::to_wstring(r.left));
+    EXPECT_EQ(field(L"var_bottom"), std::to_wstring(r.bottom));
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.child()));
+}
+
+TEST_F(Inspection, AWindowWithoutTitleStillBecomesTheTarget) {
+    support::ClickTarget target(target_options(L""));
+    keep_on_top(target.hwnd());
+    // A title from an earlier window must be replaced by the empty one.
+    module::window_information_vars->at(L"var_title")->set(L"earlier");
+    point_at(support::center_of(target.hwnd()));
+    module::window_information_show_menu();
+    EXPECT_EQ(field(L"var_title"), L"");
+    EXPECT_EQ(field(L"var_process"), L"click_target.exe");
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_EQ(Store::process_id, target.pid());
+}
+
+TEST_F(Inspection, AProcessThatEndsAfterTheOwnerQueryChangesOnlyTheFirstFourFields) {
+    support::ClickTarget target(target_options(L"ending"));
+    keep_on_top(target.hwnd());
+    point_at(support::center_of(target.hwnd()));
+    end_after_owner = &target.process();
+    module::inspection_calls.window_thread_process_id = [](window_handle h) {
+        const platform::window_owner owner = platform::window_thread_process_id(h);
+        end_after_owner->terminate();
+        return owner;
+    };
+    module::window_information_show_menu();
+    EXPECT_EQ(field(L"var_hwnd"), decimal(target.hwnd()));
+    EXPECT_EQ(field(L"var_title"), L"ending");
+    EXPECT_EQ(field(L"var_clsname"), L"KestrovaClickTarget");
+    EXPECT_NE(field(L"var_thread_id"), L"");
+    for (const wchar_t* name : {L"var_process_id", L"var_process", L"var_p_bin", L"var_mem_percent",
+                                L"var_num_threads", L"var_left", L"var_point"})
+        EXPECT_EQ(field(name), L"") << testing::PrintToString(std::wstring(name));
+    EXPECT_EQ(Store::hwnd.load(), 0u);
+}
+
+TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
+    HWND doomed = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"doomed", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 640, 600, 120, 80,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(doomed, nullptr);
+    point_at(support::center_of(doomed));
+    destroy_after_title = doomed;
+    module::inspection_calls.window_text = [](window_handle h) {
+        std::wstring title = platform::window_text(h);
+        DestroyWindow(destroy_after_title);
+        return title;
+    };
+    module::window_information_show_menu();
+    EXPECT_EQ(field(L"var_hwnd"), decimal(doomed));
+    EXPECT_EQ(field(L"var_title"), L"doomed");
+    EXPECT_EQ(field(L"var_clsname"), L"");
+    EXPECT_EQ(Store::hwnd.load(), 0u);
+}
+
+TEST_F(Inspection, PositionsAndEdgesLeftOfOrAboveTheScreenShowAMinusSign) {
+    // Partly left of and above the screen; the pointer on a monitor further left.
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"left of the screen", WS_POPUP | WS_VISIBLE, -70, -40,
+                                  200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    destroy_after_title = window;
+    pointer = {-300, -20};
+    module::inspection_calls.cursor_position = [] { return pointer; };
+    module::inspection_calls.window_from_point = [](platform::point p) {
+        EXPECT_EQ(p, pointer);
+        return reinterpret_cast<window_handle>(destroy_after_title);
+    };
+    module::window_information_show_menu();
+    EXPECT_EQ(field(L"var_left"), L"-70");
+    EXPECT_EQ(field(L"var_top"), L"-40");
+    EXPECT_EQ(field(L"var_right"), L"130");
+    EXPECT_EQ(field(L"var_bottom"), L"60");
+    EXPECT_EQ(field(L"var_point"), L"-300 -20");
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(window));
+    DestroyWindow(window);
+}
+
+// ---- The icon capture on real executables --------------------------------------------------------
+
+class IconAtRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(IconAtRate, TheCapturedIconIsAThreeChannelPngOfTheRatesSizeAndIsShown) {
+    const RateCase c = GetParam();
+    support::ScratchDir scratch;
+    Panels panels(c.rate);
+    static int bitmap_side;
+    bitmap_side = 0;
+    module::inspection_calls.capture_exe_icon = [](const std::wstring& path, int size) {
+        bitmap_side = size;
+        return platform::capture_exe_icon(path, size);
+    };
+    module::get_exe_icon(support::program_path());
+    EXPECT_EQ(bitmap_side, c.key);  // the bitmap is int(32 x rate), like the finder picture
+    const PngHeader icon = png_header(scratch.static_dir() / L"icon.png");
+    EXPECT_EQ(icon.width, c.placeholder);
+    EXPECT_EQ(icon.height, c.placeholder);
+    EXPECT_EQ(icon.bit_depth, 8);
+    EXPECT_EQ(icon.colour_type, 2) << "RGB, no alpha";
+    EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
+    EXPECT_NE(module::image_file2->pixels(), platform::read_image_file(placeholder_png).bgra);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, IconAtRate,
+                         testing::Values(RateCase{1.0, 48.5, 65, 32, 44}, RateCase{1.25, 60.625, 81.25, 40, 55},
+                                         RateCase{1.5, 72.75, 97.5, 48, 66}, RateCase{1.75, 84.875, 113.75, 56, 77}));
+
+TEST_F(Inspection, AnExecutableWithoutIconsOrThatCannotBeReadShowsThePlaceholderAndKeepsTheLastIcon) {
+    module::get_exe_icon(support::program_path());
+    ASSERT_TRUE(shows_file(*module::image_file2, icon_png));
+    const std::string captured = file_bytes(icon_png);
+
+    const fs::path locked = scratch.path() / L"locked.exe";
+    fs::copy_file(support::program_path(), locked);
+    HANDLE held = CreateFileW(locked.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::ofstream(scratch.path() / L"text.exe") << "MZ but nothing more";
+    wchar_t self[MAX_PATH * 2];
+    GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+
+    struct Case {
+        const char* what;
+        std::wstring path;
+    };
+    const Case cases[] = {{"a program without icons", self},
+                          {"a program held open without sharing", locked.wstring()},
+                          {"a file that is no program", (scratch.path() / L"text.exe").wstring()},
+                          {"a missing file", (scratch.path() / L"missing.exe").wstring()}};
+    for (const Case& c : cases) {
+        module::get_exe_icon(support::program_path());
+        ASSERT_TRUE(shows_file(*module::image_file2, icon_png));
+        EXPECT_NO_THROW(module::get_exe_icon(c.path)) << c.what;
+        EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png)) << c.what;
+        EXPECT_EQ(file_bytes(icon_png), captured) << c.what;
+    }
+    CloseHandle(held);
+}
+
+TEST_F(Inspection, WithThePlaceholderDeletedAFailedCaptureReachesTheCaller) {
+    fs::remove(scratch.static_dir() / L"picture_temp.png");
+    wchar_t self[MAX_PATH * 2];
+    GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    EXPECT_THROW(module::get_exe_icon(self), std::exception);
+    // A capture that succeeds does not need it.
+    EXPECT_NO_THROW(module::get_exe_icon(support::program_path()));
+    EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
+}
+
+// ---- Resources -----------------------------------------------------------------------------------
+
+// A second copy of the tool, in a folder of its own, whose window carries the program's icon.
+class OtherTool {
+public:
+    explicit OtherTool(const fs::path& folder) {
+        fs::create_directories(folder / L"Project" / L"static");
+        fs::copy(support::assets_dir(), folder / L"Project" / L"static", fs::copy_options::recursive);
+        support::ProcessOptions options;
+        options.working_directory = folder.wstring();
+        process_ = std::make_unique<support::Process>(support::program_path(), std::move(options));
+        const DWORD pid = process_->pid();
+        EXPECT_TRUE(support::wait_until(
+            [&] {
+                window_ = support::find_top_window(std::nullopt, L"Kestrova", pid);
+                return window_ != nullptr && IsWindowVisible(window_);
+            },
+            std::chrono::milliseconds(20000)));
+        // Out of the way of the windows of other tests, which open at the top-left corner.
+        SetWindowPos(window_, HWND_TOPMOST, 420, 560, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    HWND window() const { return window_; }
+    DWORD pid() const { return process_->pid(); }
+
+private:
+    std::unique_ptr<support::Process> process_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(Inspection, AThousandRunsOverAWindowWithAnIconLeaveTheGdiHandleCountWhereItWas) {
+    OtherTool other(scratch.path() / L"other");
+    ASSERT_NE(other.window(), nullptr);
+    // Whatever part of the other tool lies there: all its windows belong to its process.
+    point_at(support::center_of(other.window()));
+    module::window_information_show_menu();
+    ASSERT_EQ(Store::process_id, other.pid());
+    ASSERT_TRUE(same_path(Store::p_bin, support::program_path()));
+    ASSERT_TRUE(shows_file(*module::image_file2, icon_png));
+    support::pump_messages();
+
+    const std::uint32_t before = support::gdi_handle_count();
+    for (int i = 0; i < 1000; ++i) module::window_information_show_menu();
+    support::pump_messages();
+    const std::uint32_t after = support::gdi_handle_count();
+    EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
+    EXPECT_EQ(Store::process_id, other.pid());
+    // One icon, DC or bitmap left behind per run would add a thousand.
+    EXPECT_LE(after, before + 2) << "before " << before << ", after " << after;
+}
+
+TEST_F(Inspection, AThousandFailingCapturesLeaveTheGdiHandleCountWhereItWas) {
+    wchar_t self[MAX_PATH * 2];
+    GetModuleFileNameW(nullptr, self, static_cast<DWORD>(std::size(self)));
+    const fs::path text_file = scratch.path() / L"text.exe";
+    std::ofstream(text_file) << "no program";
+    const std::wstring text = text_file.wstring();
+    module::get_exe_icon(self);
+    const std::uint32_t before = support::gdi_handle_count();
+    for (int i = 0; i < 500; ++i) {
+        module::get_exe_icon(self);
+        module::get_exe_icon(text);
+    }
+    const std::uint32_t after = support::gdi_handle_count();
+    EXPECT_LE(after, before + 2) << "before " << before << ", after " << after;
+}
+
+} // namespace
