@@ -1,0 +1,219 @@
+// The window picker driven the way a user drives it: the left button pressed on the finder and the
+// pointer dragged, through SendInput, across the screen to a window of another process.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "Project/gui/gui.h"
+#include "Project/platform/image_file.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/position_group.h"
+#include "Project/src/module/window_information.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using platform::window_handle;
+
+std::wstring field(const wchar_t* name) {
+    if (auto it = module::window_information_vars->find(name); it != module::window_information_vars->end())
+        return it->second->get();
+    return module::vars_dict->at(name)->get();
+}
+
+std::wstring point_text(POINT p) {
+    return std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
+}
+
+bool same_path(const std::wstring& a, const std::wstring& b) {
+    return _wcsicmp(fs::path(a).lexically_normal().c_str(), fs::path(b).lexically_normal().c_str()) == 0;
+}
+
+bool shows_file(const toolkit::Image& image, const std::wstring& file) {
+    return image.path() == file && image.pixels() == platform::read_image_file(file).bgra;
+}
+
+HWND finder() {
+    return reinterpret_cast<HWND>(module::finder_canvas->handle());
+}
+
+bool pointer_at(POINT p) {
+    POINT now{};
+    return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+}
+
+// The tool as start-up shows it, at the top-left corner of the screen, in a scratch folder.
+class Picker : public testing::Test {
+protected:
+    void SetUp() override {
+        Store::screen_scale_rate = 1.0;
+        Store::hwnd = 0;
+        Store::p_bin.clear();
+        Store::process_id = 0;
+        module::inspection_calls = {};
+        window_ = std::make_unique<toolkit::MainWindow>();
+        builder_ = std::make_unique<GUI>(*window_);
+        Store::root = builder_.get();
+        Store::init_window = window_.get();
+        builder_->set_init_window(L"Kestrova", {800, 448}, L"./Project/static/favicon.ico");
+        module::position_group_module();
+        module::window_information_module();
+        window_->show();
+        SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
+        ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
+        // Start from a spot over no window of the test, so that the first move is a real one.
+        rest_ = POINT{1270, 1010};
+        support::move_pointer(rest_);
+        ASSERT_TRUE(support::wait_until([&] { return pointer_at(rest_); }, milliseconds(5000)));
+    }
+    void TearDown() override {
+        if (GetCapture() != nullptr) support::release_left();
+        support::pump_messages();
+        builder_.reset();
+        window_.reset();
+        Store::root = nullptr;
+        Store::init_window = nullptr;
+    }
+
+    // Presses the left button on the finder and waits until the finder holds the mouse.
+    void press_on_finder() {
+        const POINT start = support::center_of(finder());
+        support::move_pointer(start);
+        ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, milliseconds(5000)));
+        support::pump_messages();
+        support::press_left();
+        ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, milliseconds(5000)));
+    }
+
+    // Moves the held pointer to `to` in steps; at every step the picker has shown the new position,
+    // also over windows of other processes, where the motion arrives only because the finder holds
+    // the mouse.
+    void drag_to(POINT to, int steps = 6) {
+        const POINT from = support::center_of(finder());
+        for (int i = 1; i <= steps; ++i) {
+            const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+            support::move_pointer(p);
+            ASSERT_TRUE(support::wait_until([&] { return field(L"var_point") == point_text(p); }, milliseconds(5000)))
+                << "step " << i << " to " << p.x << ", " << p.y << "; the field shows "
+                << testing::PrintToString(field(L"var_point")) << "; capture " << GetCapture() << " finder " << finder() << " foreground " << GetForegroundWindow() << " main " << reinterpret_cast<HWND>(window_->handle());
+        }
+    }
+
+    void release() {
+        support::release_left();
+        ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, milliseconds(5000)));
+    }
+
+    support::ScratchDir scratch_;
+    std::unique_ptr<toolkit::MainWindow> window_;
+    std::unique_ptr<GUI> builder_;
+    POINT rest_{};
+};
+
+TEST_F(Picker, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesItTheTarget) {
+    support::ClickTargetOptions options;
+    options.title = L"拖放目标 drop target";
+    options.rect = RECT{860, 520, 1240, 820};
+    support::ClickTarget target(options);
+    const POINT over = support::center_of(target.hwnd());
+
+    press_on_finder();
+    drag_to(over);
+    release();
+
+    DWORD pid = 0;
+    const DWORD thread = GetWindowThreadProcessId(target.hwnd(), &pid);
+    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(reinterpret_cast<window_handle>(target.hwnd())));
+    EXPECT_EQ(field(L"var_title"), L"拖放目标 drop target");
+    EXPECT_EQ(field(L"var_clsname"), L"KestrovaClickTarget");
+    EXPECT_EQ(field(L"var_thread_id"), std::to_wstring(thread));
+    EXPECT_EQ(field(L"var_process_id"), std::to_wstring(target.pid()));
+    EXPECT_EQ(field(L"var_process"), L"click_target.exe");
+    EXPECT_TRUE(same_path(field(L"var_p_bin"), support::fixture_path(L"click_target"))) << field(L"var_p_bin");
+    EXPECT_GT(std::stod(field(L"var_mem_percent")), 0.0);
+    EXPECT_GE(std::stoi(field(L"var_num_threads")), 1);
+    const RECT r = support::screen_rect(target.hwnd());
+    EXPECT_EQ(field(L"var_left"), std::to_wstring(r.left));
+    EXPECT_EQ(field(L"var_top"), std::to_wstring(r.top));
+    EXPECT_EQ(field(L"var_right"), std::to_wstring(r.right));
+    EXPECT_EQ(field(L"var_bottom"), std::to_wstring(r.bottom));
+    EXPECT_EQ(field(L"var_point"), point_text(over));
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_TRUE(same_path(Store::p_bin, support::fixture_path(L"click_target")));
+    EXPECT_EQ(Store::process_id, target.pid());
+    // The fixture carries no icon.
+    EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
+    // The fields show the values in the tool's own window.
+    HWND handle_field = support::find_child(reinterpret_cast<HWND>(window_->handle()), L"Edit",
+                                            std::to_wstring(reinterpret_cast<window_handle>(target.hwnd())));
+    EXPECT_NE(handle_field, nullptr);
+}
+
+TEST_F(Picker, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
+    // A second copy of the tool, in a folder of its own, below this one.
+    const fs::path folder = scratch_.path() / L"other";
+    fs::create_directories(folder / L"Project" / L"static");
+    fs::copy(support::assets_dir(), folder / L"Project" / L"static", fs::copy_options::recursive);
+    support::ProcessOptions options;
+    options.working_directory = folder.wstring();
+    support::Process other(support::program_path(), std::move(options));
+    HWND other_window = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            other_window = support::find_top_window(std::nullopt, L"Kestrova", other.pid());
+            return other_window != nullptr && IsWindowVisible(other_window);
+        },
+        milliseconds(20000)));
+    SetWindowPos(other_window, HWND_TOP, 460, 520, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    const RECT frame = support::screen_rect(other_window);
+    const POINT over{frame.left + 200, frame.top + 200};
+
+    press_on_finder();
+    drag_to(over);
+    release();
+
+    EXPECT_EQ(Store::process_id, other.pid());
+    EXPECT_TRUE(same_path(Store::p_bin, support::program_path()));
+    EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/icon.png"));
+    EXPECT_NE(module::image_file2->pixels(), platform::read_image_file(L"./Project/static/picture_temp.png").bgra);
+    EXPECT_EQ(module::image_file2->width(), 44);
+}
+
+TEST_F(Picker, APressOnTheFinderWithoutMotionChangesNothing) {
+    press_on_finder();
+    support::pump_messages();
+    release();
+    support::pump_messages();
+    for (const wchar_t* name : {L"var_hwnd", L"var_title", L"var_clsname", L"var_thread_id", L"var_process_id",
+                                L"var_process", L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left",
+                                L"var_top", L"var_right", L"var_bottom", L"var_point"})
+        EXPECT_EQ(field(name), L"") << testing::PrintToString(std::wstring(name));
+    EXPECT_EQ(Store::hwnd.load(), 0u);
+    EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
+}
+
+TEST_F(Picker, ReleasingOverTheToolsOwnWindowMakesAWindowOfTheToolTheTarget) {
+    // Over the coordinates panel, in the lower left of the tool's window.
+    const RECT own = support::screen_rect(reinterpret_cast<HWND>(window_->handle()));
+    const POINT over{own.left + 100, own.bottom - 60};
+    press_on_finder();
+    drag_to(over);
+    release();
+    DWORD pid = 0;
+    ASSERT_NE(Store::hwnd.load(), 0u);
+    GetWindowThreadProcessId(reinterpret_cast<HWND>(Store::hwnd.load()), &pid);
+    EXPECT_EQ(pid, GetCurrentProcessId());
+    EXPECT_EQ(Store::process_id, GetCurrentProcessId());
+    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(Store::hwnd.load()));
+}
+
+} // namespace
