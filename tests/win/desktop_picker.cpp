@@ -104,7 +104,7 @@ protected:
             support::move_pointer(p);
             ASSERT_TRUE(support::wait_until([&] { return field(L"var_point") == point_text(p); }, milliseconds(5000)))
                 << "step " << i << " to " << p.x << ", " << p.y << "; the field shows "
-                << testing::PrintToString(field(L"var_point")) << "; capture " << GetCapture() << " finder " << finder() << " foreground " << GetForegroundWindow() << " main " << reinterpret_cast<HWND>(window_->handle());
+                << testing::PrintToString(field(L"var_point"));
         }
     }
 

@@ -631,9 +631,19 @@ TEST_F(Inspection, AProcessThatEndsAfterTheOwnerQueryChangesOnlyTheFirstFourFiel
     EXPECT_EQ(Store::hwnd.load(), 0u);
 }
 
+// A topmost window of this process that WindowFromPoint finds (SS_NOTIFY: a plain STATIC is
+// transparent to it). Shown without activation, so that Wine destroys it without waiting for a
+// window manager.
+HWND popup(const wchar_t* title, int x, int y, int width, int height) {
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP | SS_NOTIFY, x, y, width,
+                                  height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    EXPECT_NE(window, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    return window;
+}
+
 TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
-    HWND doomed = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"doomed", WS_POPUP | WS_VISIBLE | SS_NOTIFY, 640, 600, 120, 80,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND doomed = popup(L"doomed", 640, 600, 120, 80);
     ASSERT_NE(doomed, nullptr);
     point_at(support::center_of(doomed));
     destroy_after_title = doomed;
@@ -651,8 +661,7 @@ TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
 
 TEST_F(Inspection, PositionsAndEdgesLeftOfOrAboveTheScreenShowAMinusSign) {
     // Partly left of and above the screen; the pointer on a monitor further left.
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"left of the screen", WS_POPUP | WS_VISIBLE, -70, -40,
-                                  200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = popup(L"left of the screen", -70, -40, 200, 100);
     ASSERT_NE(window, nullptr);
     destroy_after_title = window;
     pointer = {-300, -20};

@@ -44,11 +44,14 @@ const wchar_t* test_class() {
     return L"KestrovaInspectionProbe";
 }
 
-// A visible top-level window of this process, topmost so that nothing else covers it.
+// A visible top-level window of this process, topmost so that nothing else covers it. Shown without
+// being activated: Wine's window system then leaves it unmanaged, and destroying it costs no wait
+// for a window manager.
 platform::unique_window make_window(const wchar_t* title, int x, int y, int width, int height) {
-    HWND window = CreateWindowExW(WS_EX_TOPMOST, test_class(), title, WS_POPUP | WS_VISIBLE, x, y, width, height,
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, test_class(), title, WS_POPUP, x, y, width, height,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     return platform::unique_window(window);
 }
 
