@@ -158,6 +158,23 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
         reinterpret_cast<LPARAM>(&titles));
     EXPECT_EQ(titles, (std::vector<std::wstring>{L"坐标", L"窗口信息"}));
 
+    // Each frame lies under every other child of its group: above them it would hide them all.
+    std::vector<HWND> frames;
+    EnumChildWindows(
+        reinterpret_cast<HWND>(panels->window->handle()),
+        [](HWND child, LPARAM out) {
+            if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                _wcsicmp(support::class_name(child).c_str(), L"Button") == 0)
+                reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&frames));
+    ASSERT_EQ(frames.size(), 2u);
+    for (HWND frame : frames) {
+        EXPECT_EQ(GetWindow(frame, GW_HWNDNEXT), nullptr) << "a child of the group lies under its frame";
+        EXPECT_NE(GetWindow(frame, GW_HWNDPREV), nullptr);
+    }
+
     std::vector<std::wstring> labels;
     for (const auto& child : module::finder_canvas->parent()->children())
         if (dynamic_cast<const toolkit::Label*>(child.get()) != nullptr) labels.push_back(child->text());
