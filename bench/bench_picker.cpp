@@ -36,7 +36,8 @@ struct Figures {
 Figures figures(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
     const auto at = [&](double q) {
-        const std::size_t i = std::min(samples.size() - 1, static_cast<std::size_t>(q * (samples.size() - 1) + 0.5));
+        const std::size_t i =
+            std::min(samples.size() - 1, static_cast<std::size_t>(q * (samples.size() - 1) + 0.5));
         return samples[i];
     };
     return {at(0.5), at(0.99)};
@@ -45,11 +46,16 @@ Figures figures(std::vector<double> samples) {
 // The bare steps, timed one by one; every handle is released as the program does.
 struct Bare {
     std::vector<std::vector<double>> steps;
-    static constexpr const char* names[] = {"pointer, window, title, class, owner", "process: open, name",
-                                            "process: path",       "process: memory percent",
-                                            "process: thread count", "rectangle",
-                                            "icon: extract, draw, read bits", "icon: BGRX to RGB, resize",
-                                            "icon: write PNG",       "icon: read PNG, make bitmap"};
+    static constexpr const char* names[] = {"pointer, window, title, class, owner",
+                                            "process: open, name",
+                                            "process: path",
+                                            "process: memory percent",
+                                            "process: thread count",
+                                            "rectangle",
+                                            "icon: extract, draw, read bits",
+                                            "icon: BGRX to RGB, resize",
+                                            "icon: write PNG",
+                                            "icon: read PNG, make bitmap"};
     Bare() : steps(std::size(names)) {}
 
     using query_function = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
@@ -106,7 +112,9 @@ struct Bare {
         query(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed);
         for (std::size_t offset = 0;;) {
             const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.data() + offset);
-            if (reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId) == pid || entry->NextEntryOffset == 0) break;
+            if (reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId) == pid ||
+                entry->NextEntryOffset == 0)
+                break;
             offset += entry->NextEntryOffset;
         }
         lap();
@@ -125,7 +133,8 @@ struct Bare {
         DrawIcon(dc, 0, 0, large);
         BITMAP description{};
         GetObjectW(bitmap, sizeof description, &description);
-        std::vector<std::uint8_t> bits(static_cast<std::size_t>(description.bmWidthBytes) * description.bmHeight);
+        std::vector<std::uint8_t> bits(static_cast<std::size_t>(description.bmWidthBytes) *
+                                       description.bmHeight);
         GetBitmapBits(bitmap, static_cast<LONG>(bits.size()), bits.data());
         DestroyIcon(large);
         SelectObject(dc, old);
@@ -135,7 +144,8 @@ struct Bare {
         lap();
 
         platform::Pixels picture{description.bmWidth, description.bmHeight, std::move(bits)};
-        for (std::size_t i = 3; i < picture.bgra.size(); i += 4) picture.bgra[i] = 0xFF;
+        for (std::size_t i = 3; i < picture.bgra.size(); i += 4)
+            picture.bgra[i] = 0xFF;
         const platform::Pixels scaled = platform::resize(picture, 44, 44);
         lap();
 
@@ -217,19 +227,19 @@ int main() {
             const double picker_run = micros(clock_type::now() - start);
             const double bare_run = bare.run();
             support::pump_messages();
-            if (i < 20) continue;  // warming up
+            if (i < 20) continue; // warming up
             picker_runs.push_back(picker_run);
             bare_runs.push_back(bare_run);
         }
         const Figures picker = figures(picker_runs);
         const Figures plain = figures(bare_runs);
         std::printf("%s, %d runs (microseconds)\n", what, runs);
-        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "picker run (window_information_show_menu)", picker.median,
-                    picker.p99);
-        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "the same queries and icon steps, bare", plain.median,
-                    plain.p99);
-        std::printf("  ratio picker / bare: median %.3f   p99 %.3f   (goal: <= 1.2)\n", picker.median / plain.median,
-                    picker.p99 / plain.p99);
+        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "picker run (window_information_show_menu)",
+                    picker.median, picker.p99);
+        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "the same queries and icon steps, bare",
+                    plain.median, plain.p99);
+        std::printf("  ratio picker / bare: median %.3f   p99 %.3f   (goal: <= 1.2)\n",
+                    picker.median / plain.median, picker.p99 / plain.p99);
         std::printf("  bare steps (median):\n");
         for (std::size_t i = 0; i < bare.steps.size(); ++i)
             std::printf("    %-42s %9.1f\n", Bare::names[i], figures(bare.steps[std::size_t(i)]).median);
@@ -247,8 +257,8 @@ int main() {
         settext.push_back(micros(clock_type::now() - start));
     }
     const Figures one_field = figures(settext);
-    std::printf("one field's text changed (SetWindowTextW on an EDIT): median %.1f   p99 %.1f\n", one_field.median,
-                one_field.p99);
+    std::printf("one field's text changed (SetWindowTextW on an EDIT): median %.1f   p99 %.1f\n",
+                one_field.median, one_field.p99);
     Store::root = nullptr;
     return 0;
 }

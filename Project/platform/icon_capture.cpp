@@ -20,7 +20,8 @@ bitmap_bits capture_exe_icon(const std::wstring& exe_path, int size) {
         const UINT extracted = ExtractIconExW(exe_path.c_str(), 0, &large_out, &small_out, 1);
         // Only the count says whether the outputs hold icons: on failure Wine leaves garbage in them,
         // and destroying that would destroy some other icon of the process.
-        if (extracted == 0 || extracted == UINT_MAX) throw error("ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
+        if (extracted == 0 || extracted == UINT_MAX)
+            throw error("ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
         large.reset(large_out);
         // The small icon is never drawn; it goes before anything else is made.
         const unique_icon small(small_out);

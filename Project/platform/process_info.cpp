@@ -58,7 +58,8 @@ std::wstring process::image_path() const {
             return path;
         }
         const DWORD code = GetLastError();
-        if (code != ERROR_INSUFFICIENT_BUFFER || path.size() >= 0x8000) throw error("QueryFullProcessImageNameW", code);
+        if (code != ERROR_INSUFFICIENT_BUFFER || path.size() >= 0x8000)
+            throw error("QueryFullProcessImageNameW", code);
         path.assign(path.size() * 2, L'\0');
     }
 }
@@ -111,7 +112,7 @@ unsigned long process_thread_count(std::uint32_t process_id) {
         ULONG needed = 0;
         const NTSTATUS status =
             query(SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
-        if (status == static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
+        if (status == static_cast<NTSTATUS>(0xC0000004L)) { // STATUS_INFO_LENGTH_MISMATCH
             // Processes can start between two calls: some room to spare.
             buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 16 * 1024));
             continue;
@@ -122,7 +123,8 @@ unsigned long process_thread_count(std::uint32_t process_id) {
     std::size_t offset = 0;
     while (offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size()) {
         const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
-        if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId)) == process_id)
+        if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId)) ==
+            process_id)
             return entry->NumberOfThreads;
         if (entry->NextEntryOffset == 0) break;
         offset += entry->NextEntryOffset;

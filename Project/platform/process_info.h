@@ -9,7 +9,7 @@ namespace platform {
 // A process opened for limited queries (PROCESS_QUERY_LIMITED_INFORMATION), closed with the object.
 // Default-constructed it holds nothing.
 class process {
-public:
+  public:
     process() noexcept = default;
     process(const process&) = delete;
     process& operator=(const process&) = delete;
@@ -29,8 +29,8 @@ public:
     // Its working set as a percentage of the machine's physical memory.
     double memory_percent() const;
 
-private:
-    void* handle_ = nullptr;  // HANDLE
+  private:
+    void* handle_ = nullptr; // HANDLE
     std::uint32_t id_ = 0;
 };
 

@@ -21,8 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using std::chrono::milliseconds;
 using platform::window_handle;
+using std::chrono::milliseconds;
 
 std::wstring field(const wchar_t* name) {
     if (auto it = module::window_information_vars->find(name); it != module::window_information_vars->end())
@@ -53,7 +53,7 @@ bool pointer_at(POINT p) {
 
 // The tool as start-up shows it, at the top-left corner of the screen, in a scratch folder.
 class Picker : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         Store::screen_scale_rate = 1.0;
         Store::hwnd = 0;
@@ -69,7 +69,8 @@ protected:
         module::window_information_module();
         window_->show();
         SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
-        ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
+        ASSERT_TRUE(
+            support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
         // Start from a spot over no window of the test, so that the first move is a real one.
         rest_ = POINT{1270, 1010};
         support::move_pointer(rest_);
@@ -102,7 +103,8 @@ protected:
         for (int i = 1; i <= steps; ++i) {
             const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             support::move_pointer(p);
-            ASSERT_TRUE(support::wait_until([&] { return field(L"var_point") == point_text(p); }, milliseconds(5000)))
+            ASSERT_TRUE(
+                support::wait_until([&] { return field(L"var_point") == point_text(p); }, milliseconds(5000)))
                 << "step " << i << " to " << p.x << ", " << p.y << "; the field shows "
                 << testing::PrintToString(field(L"var_point"));
         }
@@ -138,7 +140,8 @@ TEST_F(Picker, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMake
     EXPECT_EQ(field(L"var_thread_id"), std::to_wstring(thread));
     EXPECT_EQ(field(L"var_process_id"), std::to_wstring(target.pid()));
     EXPECT_EQ(field(L"var_process"), L"click_target.exe");
-    EXPECT_TRUE(same_path(field(L"var_p_bin"), support::fixture_path(L"click_target"))) << field(L"var_p_bin");
+    EXPECT_TRUE(same_path(field(L"var_p_bin"), support::fixture_path(L"click_target")))
+        << field(L"var_p_bin");
     EXPECT_GT(std::stod(field(L"var_mem_percent")), 0.0);
     EXPECT_GE(std::stoi(field(L"var_num_threads")), 1);
     const RECT r = support::screen_rect(target.hwnd());
@@ -184,7 +187,8 @@ TEST_F(Picker, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
     EXPECT_EQ(Store::process_id, other.pid());
     EXPECT_TRUE(same_path(Store::p_bin, support::program_path()));
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/icon.png"));
-    EXPECT_NE(module::image_file2->pixels(), platform::read_image_file(L"./Project/static/picture_temp.png").bgra);
+    EXPECT_NE(module::image_file2->pixels(),
+              platform::read_image_file(L"./Project/static/picture_temp.png").bgra);
     EXPECT_EQ(module::image_file2->width(), 44);
 }
 
@@ -193,9 +197,10 @@ TEST_F(Picker, APressOnTheFinderWithoutMotionChangesNothing) {
     support::pump_messages();
     release();
     support::pump_messages();
-    for (const wchar_t* name : {L"var_hwnd", L"var_title", L"var_clsname", L"var_thread_id", L"var_process_id",
-                                L"var_process", L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left",
-                                L"var_top", L"var_right", L"var_bottom", L"var_point"})
+    for (const wchar_t* name :
+         {L"var_hwnd", L"var_title", L"var_clsname", L"var_thread_id", L"var_process_id", L"var_process",
+          L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_top", L"var_right",
+          L"var_bottom", L"var_point"})
         EXPECT_EQ(field(name), L"") << testing::PrintToString(std::wstring(name));
     EXPECT_EQ(Store::hwnd.load(), 0u);
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));

@@ -29,10 +29,11 @@ namespace {
 namespace fs = std::filesystem;
 using platform::window_handle;
 
-const wchar_t* const information_fields[] = {L"var_hwnd",       L"var_clsname", L"var_title",
-                                             L"var_thread_id",  L"var_process_id", L"var_process",
-                                             L"var_p_bin",      L"var_mem_percent", L"var_num_threads"};
-const wchar_t* const coordinate_fields[] = {L"var_top", L"var_right", L"var_left", L"var_bottom", L"var_point"};
+const wchar_t* const information_fields[] = {L"var_hwnd",      L"var_clsname",     L"var_title",
+                                             L"var_thread_id", L"var_process_id",  L"var_process",
+                                             L"var_p_bin",     L"var_mem_percent", L"var_num_threads"};
+const wchar_t* const coordinate_fields[] = {L"var_top", L"var_right", L"var_left", L"var_bottom",
+                                            L"var_point"};
 
 const std::wstring icon_png = L"./Project/static/icon.png";
 const std::wstring placeholder_png = L"./Project/static/picture_temp.png";
@@ -40,7 +41,8 @@ const std::wstring placeholder_png = L"./Project/static/picture_temp.png";
 // What a field shows, from whichever panel has it.
 std::wstring field(const wchar_t* name) {
     if (module::window_information_vars != nullptr) {
-        if (auto it = module::window_information_vars->find(name); it != module::window_information_vars->end())
+        if (auto it = module::window_information_vars->find(name);
+            it != module::window_information_vars->end())
             return it->second->get();
     }
     if (module::vars_dict != nullptr) {
@@ -52,8 +54,10 @@ std::wstring field(const wchar_t* name) {
 
 std::map<std::wstring, std::wstring> all_fields() {
     std::map<std::wstring, std::wstring> out;
-    for (const wchar_t* name : information_fields) out[name] = field(name);
-    for (const wchar_t* name : coordinate_fields) out[name] = field(name);
+    for (const wchar_t* name : information_fields)
+        out[name] = field(name);
+    for (const wchar_t* name : coordinate_fields)
+        out[name] = field(name);
     return out;
 }
 
@@ -111,7 +115,7 @@ bool shows_file(const toolkit::Image& image, const std::wstring& file) {
 }
 
 class Inspection : public testing::Test {
-protected:
+  protected:
     void SetUp() override { panels.emplace(1.0); }
     void TearDown() override { panels.reset(); }
     support::ScratchDir scratch;
@@ -125,7 +129,8 @@ TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndTher
     ASSERT_NE(module::vars_dict, nullptr);
     EXPECT_EQ(module::window_information_vars->size(), 9u);
     EXPECT_EQ(module::vars_dict->size(), 5u);
-    for (const auto& [name, text] : all_fields()) EXPECT_EQ(text, L"") << testing::PrintToString(name);
+    for (const auto& [name, text] : all_fields())
+        EXPECT_EQ(text, L"") << testing::PrintToString(name);
     // Every entry of both panels refuses typing.
     std::vector<HWND> edits;
     EnumChildWindows(
@@ -137,7 +142,8 @@ TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndTher
         },
         reinterpret_cast<LPARAM>(&edits));
     EXPECT_EQ(edits.size(), 14u);
-    for (HWND edit : edits) EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY, 0);
+    for (HWND edit : edits)
+        EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY, 0);
     EXPECT_EQ(Store::hwnd.load(), 0u);
     EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
     EXPECT_TRUE(shows_file(*module::image_file, L"./Project/static/key_temp.png"));
@@ -151,7 +157,8 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
         [](HWND child, LPARAM out) {
             wchar_t cls[32] = {};
             GetClassNameW(child, cls, 32);
-            if (_wcsicmp(cls, L"Button") == 0 && (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
+            if (_wcsicmp(cls, L"Button") == 0 &&
+                (GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX)
                 reinterpret_cast<std::vector<std::wstring>*>(out)->push_back(support::window_text(child));
             return TRUE;
         },
@@ -185,7 +192,7 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
 struct RateCase {
     double rate;
     double finder, icon;  // requested canvas sides, pixels
-    int key, placeholder;  // picture sides, pixels
+    int key, placeholder; // picture sides, pixels
 };
 
 void PrintTo(const RateCase& c, std::ostream* os) {
@@ -251,8 +258,10 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, PanelsAtRate,
-                         testing::Values(RateCase{1.0, 48.5, 65, 32, 44}, RateCase{1.25, 60.625, 81.25, 40, 55},
-                                         RateCase{1.5, 72.75, 97.5, 48, 66}, RateCase{1.75, 84.875, 113.75, 56, 77},
+                         testing::Values(RateCase{1.0, 48.5, 65, 32, 44},
+                                         RateCase{1.25, 60.625, 81.25, 40, 55},
+                                         RateCase{1.5, 72.75, 97.5, 48, 66},
+                                         RateCase{1.75, 84.875, 113.75, 56, 77},
                                          // 32 x 1.15 and 44 x 1.15 are truncated, not rounded.
                                          RateCase{1.15, 55.775, 74.75, 36, 50}));
 
@@ -278,7 +287,7 @@ TEST(PanelPictures, PicturesThatAreNotSquareAreStretchedToTheSquareAndWrittenAtE
 TEST(PanelPictures, WithoutTheAssetFolderOrOneOfItsPicturesTheBuildFails) {
     struct Case {
         const char* what;
-        const wchar_t* remove;  // nullptr: the whole folder is missing
+        const wchar_t* remove; // nullptr: the whole folder is missing
     };
     for (const Case c : {Case{"no Project/static", nullptr}, Case{"no key.png", L"key.png"},
                          Case{"no picture.png", L"picture.png"}}) {
@@ -306,19 +315,20 @@ struct FakeWindow {
     double percent;
     unsigned long threads;
     platform::rect rect;
-    std::uint8_t blue;  // colour of its icon
+    std::uint8_t blue; // colour of its icon
 };
 
-const FakeWindow window_a{{10, 20}, 1001, L"A 窗口", L"ClassA", 11, 12, L"a.exe", L"C:\\a\\a.exe", 1.5, 3, {1, 2, 3, 4}, 0x20};
+const FakeWindow window_a{{10, 20},        1001, L"A 窗口", L"ClassA",    11,  12, L"a.exe",
+                          L"C:\\a\\a.exe", 1.5,  3,         {1, 2, 3, 4}, 0x20};
 // 0.1 + 0.2 has no short text: it must show all seventeen digits.
-const FakeWindow window_b{{-30, -40}, 0x7FFF'FFFF'FFF0ull, L"", L"ClassB", 21, 22, L"b.exe", L"D:\\b 目录\\b.exe",
-                          0.1 + 0.2, 7, {-5, -6, 7, 8}, 0xE0};
+const FakeWindow window_b{{-30, -40},           0x7FFF'FFFF'FFF0ull, L"", L"ClassB",      21,  22, L"b.exe",
+                          L"D:\\b 目录\\b.exe", 0.1 + 0.2,           7,   {-5, -6, 7, 8}, 0xE0};
 
 // Which field each step sets; steps 1 and 11 to 13 set none of these.
 const std::pair<int, const wchar_t*> field_of_step[] = {
-    {2, L"var_hwnd"},       {3, L"var_title"},   {4, L"var_clsname"},     {5, L"var_thread_id"},
-    {6, L"var_process_id"}, {7, L"var_process"}, {8, L"var_p_bin"},       {9, L"var_mem_percent"},
-    {10, L"var_num_threads"}};
+    {2, L"var_hwnd"},      {3, L"var_title"},       {4, L"var_clsname"},
+    {5, L"var_thread_id"}, {6, L"var_process_id"},  {7, L"var_process"},
+    {8, L"var_p_bin"},     {9, L"var_mem_percent"}, {10, L"var_num_threads"}};
 
 std::map<std::wstring, std::wstring> expected_fields(const FakeWindow& w) {
     return {{L"var_hwnd", std::to_wstring(w.handle)},
@@ -339,12 +349,12 @@ std::map<std::wstring, std::wstring> expected_fields(const FakeWindow& w) {
 
 struct Scenario {
     const FakeWindow* window = &window_a;
-    int failing_step = 0;  // 1 to 10; 0: none
+    int failing_step = 0; // 1 to 10; 0: none
     bool fail_rect = false;
     bool fail_icon = false;
     // The fields as they were when each step's query began.
     std::map<int, std::map<std::wstring, std::wstring>> seen;
-    std::vector<std::uint32_t> looked_up;  // process IDs given to steps 6, 8, 9 and 10
+    std::vector<std::uint32_t> looked_up; // process IDs given to steps 6, 8, 9 and 10
     int icon_size = 0;
 };
 Scenario scenario;
@@ -360,7 +370,10 @@ const FakeWindow& w() {
 
 void replace_every_query() {
     auto& c = module::inspection_calls;
-    c.cursor_position = [] { reach(1); return w().cursor; };
+    c.cursor_position = [] {
+        reach(1);
+        return w().cursor;
+    };
     c.window_from_point = [](platform::point p) {
         EXPECT_EQ(p, w().cursor);
         reach(2);
@@ -413,9 +426,12 @@ void replace_every_query() {
     c.capture_exe_icon = [](const std::wstring& path, int size) {
         EXPECT_EQ(path, w().path);
         scenario.icon_size = size;
-        if (scenario.fail_icon) throw platform::error("injected ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
-        platform::bitmap_bits bits{size, size, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
-        for (std::size_t i = 0; i < bits.bits.size(); i += 4) bits.bits[i] = w().blue;
+        if (scenario.fail_icon)
+            throw platform::error("injected ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
+        platform::bitmap_bits bits{size, size,
+                                   std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+        for (std::size_t i = 0; i < bits.bits.size(); i += 4)
+            bits.bits[i] = w().blue;
         return bits;
     };
 }
@@ -427,7 +443,7 @@ void run(const FakeWindow& window, int failing_step = 0, bool fail_rect = false,
 }
 
 class Picker : public Inspection {
-protected:
+  protected:
     void SetUp() override {
         Inspection::SetUp();
         replace_every_query();
@@ -490,12 +506,15 @@ TEST_P(PickerFailsAtStep, FieldsBeforeTheStepShowTheNewWindowAndEverythingElseIs
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, PickerFailsAtStep, testing::Range(1, 11),
-                         [](const testing::TestParamInfo<int>& info) { return "step" + std::to_string(info.param); });
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "step" + std::to_string(info.param);
+                         });
 
 TEST_F(Picker, AFailedRectangleQueryKeepsTheCoordinatesAndStillShowsTheIconAndStoresTheTarget) {
     run(window_b, 0, /*fail_rect=*/true);
     auto expected = expected_fields(window_b);
-    for (const wchar_t* name : coordinate_fields) expected[name] = expected_fields(window_a).at(name);
+    for (const wchar_t* name : coordinate_fields)
+        expected[name] = expected_fields(window_a).at(name);
     EXPECT_EQ(all_fields(), expected);
     EXPECT_NE(module::image_file2->pixels(), icon_a_);
     expect_target(window_b);
@@ -526,10 +545,11 @@ TEST_F(Picker, AFailedRunAfterACompleteOneLeavesAMixtureAndTheEarlierTarget) {
     run(window_b, 8);
     const auto a = expected_fields(window_a);
     const auto b = expected_fields(window_b);
-    for (const wchar_t* name : {L"var_hwnd", L"var_title", L"var_clsname", L"var_thread_id", L"var_process_id",
-                                L"var_process"})
+    for (const wchar_t* name :
+         {L"var_hwnd", L"var_title", L"var_clsname", L"var_thread_id", L"var_process_id", L"var_process"})
         EXPECT_EQ(field(name), b.at(name));
-    for (const wchar_t* name : {L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_point"})
+    for (const wchar_t* name :
+         {L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_point"})
         EXPECT_EQ(field(name), a.at(name));
     expect_target(window_a);
     // And a later complete run over B still makes B the target.
@@ -582,7 +602,8 @@ TEST_F(Inspection, OverAWindowOfAnotherProcessEveryFieldAndTheTargetDescribeIt) 
     EXPECT_EQ(field(L"var_thread_id"), std::to_wstring(thread));
     EXPECT_EQ(field(L"var_process_id"), std::to_wstring(target.pid()));
     EXPECT_EQ(field(L"var_process"), L"click_target.exe");
-    EXPECT_TRUE(same_path(field(L"var_p_bin"), support::fixture_path(L"click_target"))) << field(L"var_p_bin");
+    EXPECT_TRUE(same_path(field(L"var_p_bin"), support::fixture_path(L"click_target")))
+        << field(L"var_p_bin");
     const double percent = std::stod(field(L"var_mem_percent"));
     EXPECT_GT(percent, 0.0);
     EXPECT_LT(percent, 100.0);
@@ -652,10 +673,11 @@ TEST_F(Inspection, AProcessThatEndsAfterTheOwnerQueryChangesOnlyTheFirstFourFiel
 // transparent to it). Shown without activation, so that Wine destroys it without waiting for a
 // window manager.
 HWND popup(const wchar_t* title, int x, int y, int width, int height) {
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP | SS_NOTIFY, x, y, width,
-                                  height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP | SS_NOTIFY, x,
+                                  y, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     return window;
 }
 
@@ -712,7 +734,7 @@ TEST_P(IconAtRate, TheCapturedIconIsAThreeChannelPngOfTheRatesSizeAndIsShown) {
         return platform::capture_exe_icon(path, size);
     };
     module::get_exe_icon(support::program_path());
-    EXPECT_EQ(bitmap_side, c.key);  // the bitmap is int(32 x rate), like the finder picture
+    EXPECT_EQ(bitmap_side, c.key); // the bitmap is int(32 x rate), like the finder picture
     const PngHeader icon = png_header(scratch.static_dir() / L"icon.png");
     EXPECT_EQ(icon.width, c.placeholder);
     EXPECT_EQ(icon.height, c.placeholder);
@@ -723,8 +745,10 @@ TEST_P(IconAtRate, TheCapturedIconIsAThreeChannelPngOfTheRatesSizeAndIsShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, IconAtRate,
-                         testing::Values(RateCase{1.0, 48.5, 65, 32, 44}, RateCase{1.25, 60.625, 81.25, 40, 55},
-                                         RateCase{1.5, 72.75, 97.5, 48, 66}, RateCase{1.75, 84.875, 113.75, 56, 77}));
+                         testing::Values(RateCase{1.0, 48.5, 65, 32, 44},
+                                         RateCase{1.25, 60.625, 81.25, 40, 55},
+                                         RateCase{1.5, 72.75, 97.5, 48, 66},
+                                         RateCase{1.75, 84.875, 113.75, 56, 77}));
 
 TEST_F(Inspection, AnExecutableWithoutIconsOrThatCannotBeReadShowsThePlaceholderAndKeepsTheLastIcon) {
     module::get_exe_icon(support::program_path());
@@ -771,7 +795,7 @@ TEST_F(Inspection, WithThePlaceholderDeletedAFailedCaptureReachesTheCaller) {
 
 // A second copy of the tool, in a folder of its own, whose window carries the program's icon.
 class OtherTool {
-public:
+  public:
     explicit OtherTool(const fs::path& folder) {
         fs::create_directories(folder / L"Project" / L"static");
         fs::copy(support::assets_dir(), folder / L"Project" / L"static", fs::copy_options::recursive);
@@ -791,7 +815,7 @@ public:
     HWND window() const { return window_; }
     DWORD pid() const { return process_->pid(); }
 
-private:
+  private:
     std::unique_ptr<support::Process> process_;
     HWND window_ = nullptr;
 };
@@ -808,7 +832,8 @@ TEST_F(Inspection, AThousandRunsOverAWindowWithAnIconLeaveTheGdiHandleCountWhere
     support::pump_messages();
 
     const std::uint32_t before = support::gdi_handle_count();
-    for (int i = 0; i < 1000; ++i) module::window_information_show_menu();
+    for (int i = 0; i < 1000; ++i)
+        module::window_information_show_menu();
     support::pump_messages();
     const std::uint32_t after = support::gdi_handle_count();
     EXPECT_TRUE(shows_file(*module::image_file2, icon_png));

@@ -48,10 +48,11 @@ const wchar_t* test_class() {
 // being activated: Wine's window system then leaves it unmanaged, and destroying it costs no wait
 // for a window manager.
 platform::unique_window make_window(const wchar_t* title, int x, int y, int width, int height) {
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, test_class(), title, WS_POPUP, x, y, width, height,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, test_class(), title, WS_POPUP, x, y,
+                                  width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     return platform::unique_window(window);
 }
 
@@ -135,10 +136,12 @@ TEST(ProcessInfo, MemoryPercentFollowsTheWorkingSet) {
     const std::size_t size = 64u << 20;
     void* block = VirtualAlloc(nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
     ASSERT_NE(block, nullptr);
-    for (std::size_t i = 0; i < size; i += 4096) static_cast<volatile char*>(block)[i] = 1;
+    for (std::size_t i = 0; i < size; i += 4096)
+        static_cast<volatile char*>(block)[i] = 1;
     const double after = platform::process_memory_percent(self);
     VirtualFree(block, 0, MEM_RELEASE);
-    const double expected_growth = static_cast<double>(size) / static_cast<double>(memory.ullTotalPhys) * 100.0;
+    const double expected_growth =
+        static_cast<double>(size) / static_cast<double>(memory.ullTotalPhys) * 100.0;
     EXPECT_NEAR(after - before, expected_growth, expected_growth * 0.25);
 }
 
@@ -148,9 +151,16 @@ TEST(ProcessInfo, ThreadCountCountsEveryThreadOfTheProcess) {
     EXPECT_GE(before, 1u);
     HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> started{0};
-    std::thread a([&] { ++started; WaitForSingleObject(release, INFINITE); });
-    std::thread b([&] { ++started; WaitForSingleObject(release, INFINITE); });
-    while (started.load() < 2) std::this_thread::yield();
+    std::thread a([&] {
+        ++started;
+        WaitForSingleObject(release, INFINITE);
+    });
+    std::thread b([&] {
+        ++started;
+        WaitForSingleObject(release, INFINITE);
+    });
+    while (started.load() < 2)
+        std::this_thread::yield();
     const unsigned long during = platform::process_thread_count(self);
     SetEvent(release);
     a.join();
@@ -165,8 +175,8 @@ std::uint32_t ended_process_id() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                               &startup, &info));
+    EXPECT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &info));
     EXPECT_EQ(WaitForSingleObject(info.hProcess, 60000), WAIT_OBJECT_0);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
@@ -190,7 +200,7 @@ TEST(ProcessInfo, AnIdThatNoProcessHasFails) {
 
 // A folder of its own for files the icon tests make.
 class IconCapture : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto* info = testing::UnitTest::GetInstance()->current_test_info();
         folder_ = std::filesystem::temp_directory_path() / (std::string("kestrova_icon_") + info->name());
@@ -220,7 +230,8 @@ TEST_F(IconCapture, TheDrawnIconIsThePicture) {
     ASSERT_EQ(bits.bits.size(), 32u * 32u * 4u);
     bool varies = false;
     for (std::size_t i = 4; i < bits.bits.size() && !varies; i += 4)
-        varies = bits.bits[i] != bits.bits[0] || bits.bits[i + 1] != bits.bits[1] || bits.bits[i + 2] != bits.bits[2];
+        varies = bits.bits[i] != bits.bits[0] || bits.bits[i + 1] != bits.bits[1] ||
+                 bits.bits[i + 2] != bits.bits[2];
     EXPECT_TRUE(varies);
 }
 
@@ -241,7 +252,8 @@ TEST_F(IconCapture, FilesWithoutAnIconFail) {
         {"a folder", folder_.wstring()},
         {"an empty path", L""},
     };
-    for (const Case& c : cases) EXPECT_THROW(platform::capture_exe_icon(c.path, 32), platform::error) << c.what;
+    for (const Case& c : cases)
+        EXPECT_THROW(platform::capture_exe_icon(c.path, 32), platform::error) << c.what;
 }
 
 TEST_F(IconCapture, AnExecutableThatCannotBeReadFails) {

@@ -16,7 +16,8 @@ struct InspectionCalls {
     platform::window_handle (*window_from_point)(platform::point) = platform::window_from_point;
     std::wstring (*window_text)(platform::window_handle) = platform::window_text;
     std::wstring (*class_name)(platform::window_handle) = platform::class_name;
-    platform::window_owner (*window_thread_process_id)(platform::window_handle) = platform::window_thread_process_id;
+    platform::window_owner (*window_thread_process_id)(platform::window_handle) =
+        platform::window_thread_process_id;
     platform::process (*open_process)(std::uint32_t) = platform::open_process;
     std::wstring (*process_name)(const platform::process&) = platform::process_name;
     std::wstring (*process_image_path)(std::uint32_t) = platform::process_image_path;

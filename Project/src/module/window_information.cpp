@@ -33,7 +33,8 @@ void write_square_copy(const std::wstring& from, const std::wstring& to, int sid
 }
 
 toolkit::TextVar& field(const wchar_t* name) {
-    if (window_information_vars == nullptr) throw std::logic_error("the window-information panel does not exist");
+    if (window_information_vars == nullptr)
+        throw std::logic_error("the window-information panel does not exist");
     return *window_information_vars->at(name);
 }
 
@@ -140,7 +141,8 @@ void get_exe_icon(const std::wstring& exe_path) {
         const double rate = Store::screen_scale_rate;
         const platform::bitmap_bits captured =
             inspection_calls.capture_exe_icon(exe_path, static_cast<int>(32 * rate));
-        std::optional<logic::RgbPicture> picture = logic::rgb_from_bgrx(captured.bits, captured.width, captured.height);
+        std::optional<logic::RgbPicture> picture =
+            logic::rgb_from_bgrx(captured.bits, captured.width, captured.height);
         if (!picture) throw std::runtime_error("get_exe_icon: the display's bitmap is not 32 bits per pixel");
         platform::Pixels pixels{picture->width, picture->height, std::move(picture->bgra)};
         const int side = static_cast<int>(44 * rate);

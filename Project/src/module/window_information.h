@@ -8,11 +8,11 @@
 namespace module {
 
 inline toolkit::Registry<toolkit::TextVar>* window_information_vars = nullptr;
-inline std::unique_ptr<toolkit::Image> image_file;   // the finder picture
-inline std::unique_ptr<toolkit::Image> image_file2;  // the icon picture, reloaded by get_exe_icon
+inline std::unique_ptr<toolkit::Image> image_file;  // the finder picture
+inline std::unique_ptr<toolkit::Image> image_file2; // the icon picture, reloaded by get_exe_icon
 // The two canvases of the panel; owned by the panel's group.
-inline toolkit::Canvas* finder_canvas = nullptr;  // where a drag starts
-inline toolkit::Canvas* icon_canvas = nullptr;    // shows image_file2
+inline toolkit::Canvas* finder_canvas = nullptr; // where a drag starts
+inline toolkit::Canvas* icon_canvas = nullptr;   // shows image_file2
 
 void window_information_module();
 void window_information_show_menu();
