@@ -46,13 +46,17 @@ HWND finder() {
     return reinterpret_cast<HWND>(module::finder_canvas->handle());
 }
 
+void keep_on_top(HWND window) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
 bool pointer_at(POINT p) {
     POINT now{};
     return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
 }
 
 // The tool as start-up shows it, at the top-left corner of the screen, in a scratch folder.
-class Picker : public testing::Test {
+class Drag : public testing::Test {
   protected:
     void SetUp() override {
         Store::screen_scale_rate = 1.0;
@@ -68,6 +72,8 @@ class Picker : public testing::Test {
         module::position_group_module();
         module::window_information_module();
         window_->show();
+        // Above the windows that tests running beside this one show anywhere on the screen.
+        window_->set_topmost(true);
         SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
         ASSERT_TRUE(
             support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
@@ -121,11 +127,12 @@ class Picker : public testing::Test {
     POINT rest_{};
 };
 
-TEST_F(Picker, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesItTheTarget) {
+TEST_F(Drag, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesItTheTarget) {
     support::ClickTargetOptions options;
     options.title = L"拖放目标 drop target";
     options.rect = RECT{860, 520, 1240, 820};
     support::ClickTarget target(options);
+    keep_on_top(target.hwnd());
     const POINT over = support::center_of(target.hwnd());
 
     press_on_finder();
@@ -161,7 +168,7 @@ TEST_F(Picker, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMake
     EXPECT_NE(handle_field, nullptr);
 }
 
-TEST_F(Picker, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
+TEST_F(Drag, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
     // A second copy of the tool, in a folder of its own, below this one.
     const fs::path folder = scratch_.path() / L"other";
     fs::create_directories(folder / L"Project" / L"static");
@@ -176,7 +183,7 @@ TEST_F(Picker, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
             return other_window != nullptr && IsWindowVisible(other_window);
         },
         milliseconds(20000)));
-    SetWindowPos(other_window, HWND_TOP, 460, 520, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(other_window, HWND_TOPMOST, 460, 520, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
     const RECT frame = support::screen_rect(other_window);
     const POINT over{frame.left + 200, frame.top + 200};
 
@@ -192,7 +199,7 @@ TEST_F(Picker, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
     EXPECT_EQ(module::image_file2->width(), 44);
 }
 
-TEST_F(Picker, APressOnTheFinderWithoutMotionChangesNothing) {
+TEST_F(Drag, APressOnTheFinderWithoutMotionChangesNothing) {
     press_on_finder();
     support::pump_messages();
     release();
@@ -206,7 +213,7 @@ TEST_F(Picker, APressOnTheFinderWithoutMotionChangesNothing) {
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
 }
 
-TEST_F(Picker, ReleasingOverTheToolsOwnWindowMakesAWindowOfTheToolTheTarget) {
+TEST_F(Drag, ReleasingOverTheToolsOwnWindowMakesAWindowOfTheToolTheTarget) {
     // Over the coordinates panel, in the lower left of the tool's window.
     const RECT own = support::screen_rect(reinterpret_cast<HWND>(window_->handle()));
     const POINT over{own.left + 100, own.bottom - 60};

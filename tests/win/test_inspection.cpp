@@ -1,6 +1,7 @@
 // The coordinates and window-information panels, the window picker and the icon capture, built on a
 // real main window in a scratch working directory. The pointer is never moved here: where a test needs
-// the picker to look at a given spot, it replaces the pointer query alone.
+// the picker to look at a given window, it replaces the pointer query and the query of the window
+// under it, and leaves every other query to the system.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -559,29 +560,32 @@ TEST_F(Picker, AFailedRunAfterACompleteOneLeavesAMixtureAndTheEarlierTarget) {
 
 // ---- The picker over real windows ----------------------------------------------------------------
 
-// Where the replaced pointer query says the pointer is; every other query is the system's.
+// Where the replaced pointer query says the pointer is, and the window the replaced window query
+// finds there; every other query is the system's. The windows of these tests lie off the screen, so
+// that neither they nor the windows of tests running beside them (which may cover any spot of the
+// screen) can be in each other's way.
 platform::point pointer;
+HWND under_pointer = nullptr;
 // Runs after the real owner query, to end a process between steps 5 and 6.
 support::Process* end_after_owner = nullptr;
-// Destroyed after the real title query, to lose a window between steps 3 and 4.
-HWND destroy_after_title = nullptr;
 
-void point_at(POINT p) {
+void point_at(HWND window) {
+    const POINT p = support::center_of(window);
     pointer = {p.x, p.y};
+    under_pointer = window;
     module::inspection_calls.cursor_position = [] { return pointer; };
+    module::inspection_calls.window_from_point = [](platform::point at) {
+        EXPECT_EQ(at, pointer);
+        return reinterpret_cast<window_handle>(under_pointer);
+    };
 }
 
-// A target of its own spot, above the windows of tests that run beside this one.
 support::ClickTargetOptions target_options(std::wstring title, bool child = false) {
     support::ClickTargetOptions options;
     options.title = std::move(title);
-    options.rect = RECT{700, 520, 1060, 760};
+    options.rect = RECT{-1400, -1100, -1040, -860};
     options.child = child;
     return options;
-}
-
-void keep_on_top(HWND window) {
-    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool same_path(const std::wstring& a, const std::wstring& b) {
@@ -590,8 +594,7 @@ bool same_path(const std::wstring& a, const std::wstring& b) {
 
 TEST_F(Inspection, OverAWindowOfAnotherProcessEveryFieldAndTheTargetDescribeIt) {
     support::ClickTarget target(target_options(L"Kestrova 目标"));
-    keep_on_top(target.hwnd());
-    point_at(support::center_of(target.hwnd()));
+    point_at(target.hwnd());
     module::window_information_show_menu();
 
     DWORD pid = 0;
@@ -624,8 +627,7 @@ TEST_F(Inspection, OverAWindowOfAnotherProcessEveryFieldAndTheTargetDescribeIt) 
 
 TEST_F(Inspection, TheHandleIsTheChildControlUnderThePointerNotItsTopLevelWindow) {
     support::ClickTarget target(target_options(L"with child", /*child=*/true));
-    keep_on_top(target.hwnd());
-    point_at(support::center_of(target.child()));
+    point_at(target.child());
     module::window_information_show_menu();
     EXPECT_EQ(field(L"var_hwnd"), decimal(target.child()));
     EXPECT_EQ(_wcsicmp(field(L"var_clsname").c_str(), L"Static"), 0) << field(L"var_clsname");
@@ -637,10 +639,9 @@ TEST_F(Inspection, TheHandleIsTheChildControlUnderThePointerNotItsTopLevelWindow
 
 TEST_F(Inspection, AWindowWithoutTitleStillBecomesTheTarget) {
     support::ClickTarget target(target_options(L""));
-    keep_on_top(target.hwnd());
     // A title from an earlier window must be replaced by the empty one.
     module::window_information_vars->at(L"var_title")->set(L"earlier");
-    point_at(support::center_of(target.hwnd()));
+    point_at(target.hwnd());
     module::window_information_show_menu();
     EXPECT_EQ(field(L"var_title"), L"");
     EXPECT_EQ(field(L"var_process"), L"click_target.exe");
@@ -650,8 +651,7 @@ TEST_F(Inspection, AWindowWithoutTitleStillBecomesTheTarget) {
 
 TEST_F(Inspection, AProcessThatEndsAfterTheOwnerQueryChangesOnlyTheFirstFourFields) {
     support::ClickTarget target(target_options(L"ending"));
-    keep_on_top(target.hwnd());
-    point_at(support::center_of(target.hwnd()));
+    point_at(target.hwnd());
     end_after_owner = &target.process();
     module::inspection_calls.window_thread_process_id = [](window_handle h) {
         const platform::window_owner owner = platform::window_thread_process_id(h);
@@ -669,12 +669,11 @@ TEST_F(Inspection, AProcessThatEndsAfterTheOwnerQueryChangesOnlyTheFirstFourFiel
     EXPECT_EQ(Store::hwnd.load(), 0u);
 }
 
-// A topmost window of this process that WindowFromPoint finds (SS_NOTIFY: a plain STATIC is
-// transparent to it). Shown without activation, so that Wine destroys it without waiting for a
+// A window of this process, shown without activation, so that Wine destroys it without waiting for a
 // window manager.
 HWND popup(const wchar_t* title, int x, int y, int width, int height) {
-    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP | SS_NOTIFY, x,
-                                  y, width, height, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", title, WS_POPUP, x, y, width, height, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
     EXPECT_NE(window, nullptr);
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
@@ -682,13 +681,12 @@ HWND popup(const wchar_t* title, int x, int y, int width, int height) {
 }
 
 TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
-    HWND doomed = popup(L"doomed", 640, 600, 120, 80);
+    HWND doomed = popup(L"doomed", -900, -700, 120, 80);
     ASSERT_NE(doomed, nullptr);
-    point_at(support::center_of(doomed));
-    destroy_after_title = doomed;
+    point_at(doomed);
     module::inspection_calls.window_text = [](window_handle h) {
         std::wstring title = platform::window_text(h);
-        DestroyWindow(destroy_after_title);
+        DestroyWindow(under_pointer);
         return title;
     };
     module::window_information_show_menu();
@@ -699,22 +697,16 @@ TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
 }
 
 TEST_F(Inspection, PositionsAndEdgesLeftOfOrAboveTheScreenShowAMinusSign) {
-    // Partly left of and above the screen; the pointer on a monitor further left.
-    HWND window = popup(L"left of the screen", -70, -40, 200, 100);
+    // Wholly left of and above the screen, where a monitor may be; the pointer on it too.
+    HWND window = popup(L"left of the screen", -370, -240, 200, 100);
     ASSERT_NE(window, nullptr);
-    destroy_after_title = window;
-    pointer = {-300, -20};
-    module::inspection_calls.cursor_position = [] { return pointer; };
-    module::inspection_calls.window_from_point = [](platform::point p) {
-        EXPECT_EQ(p, pointer);
-        return reinterpret_cast<window_handle>(destroy_after_title);
-    };
+    point_at(window);
     module::window_information_show_menu();
-    EXPECT_EQ(field(L"var_left"), L"-70");
-    EXPECT_EQ(field(L"var_top"), L"-40");
-    EXPECT_EQ(field(L"var_right"), L"130");
-    EXPECT_EQ(field(L"var_bottom"), L"60");
-    EXPECT_EQ(field(L"var_point"), L"-300 -20");
+    EXPECT_EQ(field(L"var_left"), L"-370");
+    EXPECT_EQ(field(L"var_top"), L"-240");
+    EXPECT_EQ(field(L"var_right"), L"-170");
+    EXPECT_EQ(field(L"var_bottom"), L"-140");
+    EXPECT_EQ(field(L"var_point"), L"-270 -190");
     EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(window));
     DestroyWindow(window);
 }
@@ -809,8 +801,8 @@ class OtherTool {
                 return window_ != nullptr && IsWindowVisible(window_);
             },
             std::chrono::milliseconds(20000)));
-        // Out of the way of the windows of other tests, which open at the top-left corner.
-        SetWindowPos(window_, HWND_TOPMOST, 420, 560, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        // Off the screen, out of the way of the windows of other tests.
+        SetWindowPos(window_, nullptr, -1300, -1000, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     HWND window() const { return window_; }
     DWORD pid() const { return process_->pid(); }
@@ -823,8 +815,7 @@ class OtherTool {
 TEST_F(Inspection, AThousandRunsOverAWindowWithAnIconLeaveTheGdiHandleCountWhereItWas) {
     OtherTool other(scratch.path() / L"other");
     ASSERT_NE(other.window(), nullptr);
-    // Whatever part of the other tool lies there: all its windows belong to its process.
-    point_at(support::center_of(other.window()));
+    point_at(other.window());
     module::window_information_show_menu();
     ASSERT_EQ(Store::process_id, other.pid());
     ASSERT_TRUE(same_path(Store::p_bin, support::program_path()));
