@@ -8,7 +8,7 @@ case ${KESTROVA_WINEPREFIX:-/} in
 /*) ;;
 *) KESTROVA_WINEPREFIX=$PWD/$KESTROVA_WINEPREFIX ;;
 esac
-KESTROVA_PREFIX_VERSION=1 # raise when the prefix set-up below changes, so old prefixes are redone
+KESTROVA_PREFIX_VERSION=2 # raise when the prefix set-up below changes, so old prefixes are redone
 
 kestrova_xvfb_pid=
 kestrova_wine_used=
@@ -153,9 +153,15 @@ kestrova_prepare_prefix() {
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
     kestrova_write_font_reg "$kestrova_tmp/fonts.reg"
     wine regedit /S "$(winepath -w "$kestrova_tmp/fonts.reg")"
+    # The theme's default font (MS Shell Dlg, that is Tahoma) has no Chinese glyphs; as on a Windows
+    # system with Chinese support, Tahoma falls back to a Chinese font through font linking.
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
+        /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null
     # The registry reaches the disk when the server ends; only then is the prefix complete.
     wineserver -w
     grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/user.reg" || kestrova_die "font substitution was not imported"
+    wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma |
+        grep -q 'wqy-microhei.ttc' || kestrova_die "font link was not added"
     echo "$KESTROVA_PREFIX_VERSION" >"$kestrova_prefix_marker"
 }
 

@@ -239,6 +239,8 @@ public:
 
 protected:
     Container() = default;
+    // Called after each new child; a group keeps its frame below its children.
+    virtual void child_added() {}
     void* window_ = nullptr;  // HWND
 
 private:
@@ -259,6 +261,9 @@ public:
     platform::point content_origin() const override;
     std::wstring text() const;
     platform::window_handle frame_handle() const noexcept;
+
+protected:
+    void child_added() override;
 
 private:
     Container* parent_ = nullptr;

@@ -204,6 +204,11 @@ TextVar::~TextVar() {
 }
 
 void TextVar::set(std::wstring_view value) {
+    // Rewriting a field with the text it shows costs a full repaint of the control and nothing else.
+    if (value == value_) {
+        for (RadioButton* radio : radios_) radio->sync();
+        return;
+    }
     value_.assign(value);
     writing_scope writing;
     for (Entry* entry : entries_) SetWindowTextW(hwnd_of(entry->window_), value_.c_str());
@@ -251,6 +256,7 @@ Label& Container::add_label(std::wstring_view text, Style style, bool label_font
     HWND window = create_child(hwnd_of(window_), WC_STATICW, text, SS_LEFT | SS_NOPREFIX,
                                label_font ? detail::label_font() : detail::default_font());
     children_.push_back(std::make_unique<Label>(this, window, style));
+    child_added();
     return static_cast<Label&>(*children_.back());
 }
 
@@ -259,6 +265,7 @@ Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
                                WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (read_only ? ES_READONLY : 0),
                                detail::default_font());
     children_.push_back(std::make_unique<Entry>(this, window, style, variable));
+    child_added();
     return static_cast<Entry&>(*children_.back());
 }
 
@@ -266,6 +273,7 @@ Button& Container::add_button(std::wstring_view text, Style style, std::function
     HWND window = create_child(hwnd_of(window_), WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
                                detail::default_font());
     children_.push_back(std::make_unique<Button>(this, window, style, std::move(on_press)));
+    child_added();
     return static_cast<Button&>(*children_.back());
 }
 
@@ -275,12 +283,14 @@ RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& 
         create_child(hwnd_of(window_), WC_BUTTONW, text, WS_TABSTOP | BS_RADIOBUTTON, detail::default_font());
     children_.push_back(std::make_unique<RadioButton>(this, window, style, &variable, std::move(value),
                                                       std::move(on_choose)));
+    child_added();
     return static_cast<RadioButton&>(*children_.back());
 }
 
 Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
     HWND window = create_child(hwnd_of(window_), detail::canvas_class, L"", 0, detail::default_font());
     children_.push_back(std::make_unique<Canvas>(this, window, width, height, border, cursor));
+    child_added();
     return static_cast<Canvas&>(*children_.back());
 }
 
@@ -314,6 +324,11 @@ void Group::place(double x, double y, double width, double height) {
     SetWindowPos(hwnd_of(window_), HWND_BOTTOM, left, top, right - left, bottom - top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetWindowPos(hwnd_of(frame_), HWND_BOTTOM, 0, 0, right - left, bottom - top, SWP_NOACTIVATE);
+}
+
+void Group::child_added() {
+    // A new child window goes to the bottom of its siblings; the frame must stay under all of them.
+    SetWindowPos(hwnd_of(frame_), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 platform::point Group::content_origin() const {

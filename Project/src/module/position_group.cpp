@@ -38,11 +38,6 @@ void position_group_module() {
     });
     vars_dict = &panel->get_local_vars();
     position_group = std::move(panel);
-
-    // New children go below their siblings, so the group's frame, put at the bottom when the group was
-    // placed, now lies over them and hides them; placing the group again puts it back under them.
-    const toolkit::Geometry g = frame.requested();
-    frame.place(g.x, g.y, g.width, g.height);
 }
 
 void position_group_show_menu(platform::window_handle hwnd, platform::point point) {

@@ -91,11 +91,6 @@ void window_information_module() {
     icon.add_rectangle(2 * rate, 2 * rate, 55 * rate, 55 * rate, grey);
     icon.place(332 * rate, 92 * rate);
     icon_canvas = &icon;
-
-    // New children go below their siblings, so the group's frame, put at the bottom when the group was
-    // placed, now lies over them and hides them; placing the group again puts it back under them.
-    const toolkit::Geometry g = frame.requested();
-    frame.place(g.x, g.y, g.width, g.height);
 }
 
 void window_information_show_menu() {
