@@ -160,8 +160,11 @@ kestrova_prepare_prefix() {
     # The registry reaches the disk when the server ends; only then is the prefix complete.
     wineserver -w
     grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/user.reg" || kestrova_die "font substitution was not imported"
-    wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma |
-        grep -q 'wqy-microhei.ttc' || kestrova_die "font link was not added"
+    local link
+    link=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma) ||
+        kestrova_die "font link was not added"
+    [[ $link == *wqy-microhei.ttc* ]] || kestrova_die "font link was not added"
+    wineserver -w
     echo "$KESTROVA_PREFIX_VERSION" >"$kestrova_prefix_marker"
 }
 
