@@ -1,8 +1,96 @@
-// Background-click panel (to be built).
+// The background-click panel "后台点击": click type, interval, hotkey, the start and stop buttons and the
+// two error tips, published into Store for the click engine and the hotkey watcher.
 #include "Project/src/module/background_click_group.h"
 
-namespace module {
+#include <memory>
 
-void background_click_group_module() {}
+#include "Project/gui/gui.h"
+#include "Project/src/globals/store.h"
+
+namespace module {
+namespace {
+
+// Store points into this builder's registries and the radio buttons show this variable, so both live
+// as long as the program. A second build (only tests make one) replaces them.
+std::unique_ptr<GUI> background_click_labelframe;
+std::unique_ptr<toolkit::TextVar> click_type_var;
+
+} // namespace
+
+void background_click_group_module() {
+    toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
+    background_click_labelframe = std::make_unique<GUI>(group);
+    GUI& builder = *background_click_labelframe;
+
+    // The tips have a name and no position: registered, but unseen until the click engine places them.
+    builder.set_label({
+        {L"点击类型", {{"x", 16}, {"y", 24}, {"label_style", L"primary"}}},
+        {L"每次点击间隔时间", {{"x", 16}, {"y", 64}, {"label_style", L"primary"}}},
+        {L"秒", {{"x", 208}, {"y", 64}, {"label_style", L"primary"}}},
+        {L"启动和停止和热键", {{"x", 16}, {"y", 112}, {"label_style", L"primary"}}},
+        {L"请输入正确的值", {{"label_style", L"danger"}, {"name", L"time_tip"}}},
+        {L"未获取到指定的窗口", {{"label_style", L"danger"}, {"name", L"hwnd_tip"}}},
+    });
+    Store::time_tip = builder.get_label_name().at(L"time_tip");
+    Store::hwnd_tip = builder.get_label_name().at(L"hwnd_tip");
+
+    // A state key with a null value makes the interval field editable; the hotkey field keeps the
+    // builder's default, read-only.
+    builder.set_entry({
+        {{"x", 124},
+         {"y", 60},
+         {"width", 80},
+         {"var", L"var_time"},
+         {"state", nullptr},
+         {"entry_style", L"primary"}},
+        {{"x", 124}, {"y", 108}, {"width", 80}, {"var", L"var_hotkey"}, {"entry_style", L"primary"}},
+    });
+
+    // Set before the radio buttons exist, so that "鼠标左键" shows chosen from the start.
+    click_type_var = std::make_unique<toolkit::TextVar>();
+    click_type_var->set(1);
+    builder.set_radiobutton(*click_type_var, {
+                                                 {L"鼠标左键",
+                                                  {{"x", 80},
+                                                   {"y", 25},
+                                                   {"value", 1},
+                                                   {"callback", L"radiobutton_value"},
+                                                   {"btn_style", L"primary"}}},
+                                                 {L"鼠标右键",
+                                                  {{"x", 160},
+                                                   {"y", 25},
+                                                   {"value", 2},
+                                                   {"callback", L"radiobutton_value"},
+                                                   {"btn_style", L"primary"}}},
+                                             });
+
+    builder.get_local_vars().at(L"var_time")->set(1);
+    builder.get_local_vars().at(L"var_hotkey")->set(L"X");
+
+    toolkit::Entry* entry_var_hotkey = builder.entry_value.at(L"entry_var_hotkey");
+    entry_var_hotkey->on_key_press([&builder] { module::get_key_value(builder); });
+
+    Store::background_click_entry_var_time = builder.entry_value.at(L"entry_var_time");
+    Store::background_click_entry_var_hotkey = entry_var_hotkey;
+
+    // One place for both; the click engine keeps exactly one of them shown.
+    builder.set_button({
+        {L"启动脚本",
+         {{"x", 16},
+          {"y", 160},
+          {"name", L"start"},
+          {"btn_style", L"primary"},
+          {"callback", L"cycle_click"}}},
+        {L"停止脚本",
+         {{"x", 16},
+          {"y", 160},
+          {"name", L"stop"},
+          {"btn_style", L"danger"},
+          {"callback", L"clear_cycle_click"}}},
+    });
+    builder.get_button_value().at(L"stop")->hide();
+
+    Store::background_click_labelframe_get_button_value = &builder.get_button_value();
+}
 
 } // namespace module

@@ -1,0 +1,108 @@
+// The precise wait: a waitable timer sleeps through the bulk of the wait and wakes a little early, and a
+// spin on QueryPerformanceCounter ends it on time. The timer's lateness is measured on every wake, so the
+// spin stays as short as this machine allows (tens of microseconds with a high-resolution timer).
+#include "Project/platform/precise_wait.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
+
+namespace platform {
+namespace {
+
+// The longest single step of a long wait. Far inside what a relative due time in 100-nanosecond units
+// and a deadline in counter ticks can hold, and short enough that rounding a step is immaterial.
+constexpr double step_seconds = 3600.0;
+
+// ticks * per / frequency without overflowing for any counter frequency.
+std::int64_t convert(std::int64_t ticks, std::int64_t per, std::int64_t frequency) noexcept {
+    return ticks / frequency * per + ticks % frequency * per / frequency;
+}
+
+std::int64_t counter_frequency() noexcept {
+    LARGE_INTEGER frequency{};
+    QueryPerformanceFrequency(&frequency);
+    return frequency.QuadPart > 0 ? frequency.QuadPart : 1;
+}
+
+} // namespace
+
+std::int64_t performance_counter() noexcept {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+std::int64_t performance_frequency() noexcept {
+    static const std::int64_t frequency = counter_frequency();
+    return frequency;
+}
+
+precise_waiter::precise_waiter() noexcept : frequency_(performance_frequency()) {
+    // High-resolution timers exist since Windows 10 1803; older systems refuse the flag.
+    timer_ =
+        CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
+    high_resolution_ = timer_ != nullptr;
+    if (timer_ == nullptr) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    // A first guess until the timer has been seen to wake: half a millisecond.
+    margin_ = frequency_ / 2000;
+}
+
+precise_waiter::~precise_waiter() {
+    if (timer_ != nullptr) CloseHandle(timer_);
+}
+
+void precise_waiter::wait(double seconds) noexcept {
+    if (!(seconds > 0)) return;
+    // Waiting out nominal steps never ends early; for an infinite or huge wait it simply never ends.
+    while (seconds > step_seconds) {
+        wait_ticks(static_cast<std::int64_t>(step_seconds * static_cast<double>(frequency_)));
+        seconds -= step_seconds;
+    }
+    // Rounded up: the wait is never shorter than asked.
+    wait_ticks(static_cast<std::int64_t>(std::ceil(seconds * static_cast<double>(frequency_))));
+}
+
+void precise_waiter::wait_ticks(std::int64_t ticks) noexcept {
+    const std::int64_t deadline = performance_counter() + ticks;
+    for (;;) {
+        const std::int64_t remaining = deadline - performance_counter();
+        if (remaining <= 0) return;
+        if (remaining <= margin_) break;
+        sleep_ticks(remaining - margin_);
+    }
+    while (performance_counter() < deadline)
+        YieldProcessor();
+}
+
+void precise_waiter::sleep_ticks(std::int64_t ticks) noexcept {
+    const std::int64_t start = performance_counter();
+    const std::int64_t due = start + ticks;
+    bool slept = false;
+    if (timer_ != nullptr) {
+        LARGE_INTEGER relative{};
+        // Negative: relative to now, in 100-nanosecond units.
+        relative.QuadPart = -std::max<std::int64_t>(1, convert(ticks, 10'000'000, frequency_));
+        slept = SetWaitableTimer(timer_, &relative, 0, nullptr, nullptr, FALSE) &&
+                WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0;
+    }
+    if (!slept) {
+        Sleep(static_cast<DWORD>(std::min<std::int64_t>(convert(ticks, 1000, frequency_), 0x7FFFFFFF)));
+        return;
+    }
+    // Follow the worst recent lateness at once and let it fade slowly, so that one late wake does not
+    // cost a long spin for ever; a little headroom covers the jitter around it. Capped so that a coarse
+    // timer (one that wakes at its tick only) is not answered with a busy wait of a whole tick.
+    const std::int64_t late = std::max<std::int64_t>(0, performance_counter() - due);
+    const std::int64_t headroom = frequency_ / 20000; // 50 microseconds
+    const std::int64_t wanted = late + headroom;
+    margin_ = wanted > margin_ ? wanted : margin_ - (margin_ - wanted) / 8;
+    margin_ = std::clamp<std::int64_t>(margin_, headroom, frequency_ / 250); // at most 4 ms
+}
+
+} // namespace platform

@@ -1,0 +1,38 @@
+// Waiting a given number of seconds to within a few microseconds, without spinning for most of the wait.
+#pragma once
+#include <cstdint>
+
+namespace platform {
+
+// One waiter per waiting thread: it owns a waitable timer and learns how late that timer wakes.
+class precise_waiter {
+  public:
+    // Never fails: without a high-resolution timer it uses an ordinary one, without any timer it sleeps.
+    precise_waiter() noexcept;
+    precise_waiter(const precise_waiter&) = delete;
+    precise_waiter& operator=(const precise_waiter&) = delete;
+    ~precise_waiter();
+
+    // Returns no earlier than seconds after the call. A wait longer than the timer can express is
+    // waited out in steps, so an infinite one never returns; zero, a negative value and NaN return at once.
+    void wait(double seconds) noexcept;
+
+    // Whether the timer is a high-resolution one.
+    bool high_resolution() const noexcept { return high_resolution_; }
+
+  private:
+    void wait_ticks(std::int64_t ticks) noexcept;
+    void sleep_ticks(std::int64_t ticks) noexcept;
+
+    void* timer_ = nullptr; // HANDLE of the waitable timer, or null
+    bool high_resolution_ = false;
+    std::int64_t frequency_ = 1; // QueryPerformanceCounter ticks per second
+    // How early, in ticks, the timer is set to wake before the deadline; the rest is spun.
+    std::int64_t margin_ = 0;
+};
+
+// QueryPerformanceCounter and its frequency.
+std::int64_t performance_counter() noexcept;
+std::int64_t performance_frequency() noexcept;
+
+} // namespace platform
