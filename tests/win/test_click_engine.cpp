@@ -1,0 +1,287 @@
+// The click worker against click targets in processes of their own: the messages of the table, the
+// interval, stopping, a new start inside one wait, a target changed during a run, and targets that die
+// or hang. The panel and the worker are those of the program, built and started as start-up does.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Project/gui/gui.h"
+#include "Project/method/click_engine.h"
+#include "Project/method/click_type.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/background_click_group.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::ClickEntry;
+using support::ClickTarget;
+using support::ClickTargetOptions;
+
+// One panel and one worker for the whole process, as in the program.
+class ClickEngine : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        Store::screen_scale_rate = 1.0;
+        window_ = new toolkit::MainWindow();
+        root_ = new GUI(*window_);
+        Store::root = root_;
+        Store::init_window = window_;
+        module::background_click_group_module();
+        std::thread(method::threading_cycle_click).detach();
+    }
+
+    void SetUp() override {
+        method::clear_cycle_click();
+        method::radiobutton_value(L"1");
+    }
+
+    // Tests share the worker: each leaves it idle, so that the next begins a run of its own.
+    void TearDown() override {
+        method::clear_cycle_click();
+        if (last_target_ != nullptr) wait_quiet(*last_target_, 2 * method::message_timeout + settle);
+        targets_.clear();
+    }
+
+    // Targets live until the worker has left them.
+    ClickTarget& make_target(ClickTargetOptions options = {}) {
+        targets_.push_back(std::make_unique<ClickTarget>(std::move(options)));
+        return *targets_.back();
+    }
+
+    void start(const wchar_t* interval_text) {
+        SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()),
+                       interval_text);
+        method::cycle_click();
+        ASSERT_TRUE(Store::flag.load()) << "the start was refused";
+    }
+    void aim(ClickTarget& target) {
+        Store::hwnd = reinterpret_cast<platform::window_handle>(target.hwnd());
+        last_target_ = &target;
+    }
+    void choose(const wchar_t* click_type) { method::radiobutton_value(click_type); }
+
+    // Waits until target has received nothing new for quiet; false when it keeps receiving.
+    static bool wait_quiet(ClickTarget& target, std::chrono::milliseconds quiet) {
+        const auto give_up = std::chrono::steady_clock::now() + 10s;
+        std::uint32_t seen = target.log().count();
+        auto since = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() < give_up) {
+            support::pump_messages();
+            const std::uint32_t now = target.log().count();
+            if (now != seen) {
+                seen = now;
+                since = std::chrono::steady_clock::now();
+            } else if (std::chrono::steady_clock::now() - since >= quiet) {
+                return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+
+    static std::vector<ClickEntry> presses(const std::vector<ClickEntry>& entries) {
+        std::vector<ClickEntry> out;
+        for (const ClickEntry& e : entries)
+            if (e.message == WM_LBUTTONDOWN || e.message == WM_RBUTTONDOWN) out.push_back(e);
+        return out;
+    }
+    static double seconds(ClickTarget& target, std::int64_t ticks) {
+        return static_cast<double>(ticks) / static_cast<double>(target.log().frequency());
+    }
+
+    // The idle worker looks once a second; a message can wait behind a timed-out one.
+    static constexpr auto first_click = 3000ms;
+    static constexpr auto settle = 500ms;
+
+    ClickTarget* last_target_ = nullptr;
+    std::vector<std::unique_ptr<ClickTarget>> targets_;
+    static inline toolkit::MainWindow* window_ = nullptr;
+    static inline GUI* root_ = nullptr;
+};
+
+struct FlagCase {
+    const char* name;
+    const wchar_t* click_type; // what the radio action receives
+    UINT press, release;
+    WPARAM flags;
+};
+
+void PrintTo(const FlagCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ClickMessages : public ClickEngine, public testing::WithParamInterface<FlagCase> {};
+
+TEST_P(ClickMessages, PairsCarryTheButtonFlagOnPressAndReleaseAndTheClientOrigin) {
+    const FlagCase& c = GetParam();
+    ClickTarget& target = make_target();
+    aim(target);
+    choose(c.click_type);
+    start(L"0.02");
+    ASSERT_TRUE(target.log().wait_for_count(6, first_click));
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(target, settle));
+
+    const std::vector<ClickEntry> entries = target.log().entries();
+    ASSERT_EQ(entries.size() % 2, 0u) << "a pair under way is completed";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(entries[i].message, i % 2 == 0 ? c.press : c.release);
+        EXPECT_EQ(entries[i].wparam, c.flags);
+        EXPECT_EQ(entries[i].lparam, 0);
+        EXPECT_EQ(entries[i].window, support::ClickWindow::top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ClickMessages,
+                         testing::Values(FlagCase{"Left", L"1", WM_LBUTTONDOWN, WM_LBUTTONUP, MK_LBUTTON},
+                                         FlagCase{"Right", L"2", WM_RBUTTONDOWN, WM_RBUTTONUP, MK_RBUTTON},
+                                         FlagCase{"AnyOtherValueIsRight", L"3", WM_RBUTTONDOWN, WM_RBUTTONUP,
+                                                  MK_RBUTTON}),
+                         [](const testing::TestParamInfo<FlagCase>& info) { return info.param.name; });
+
+TEST_F(ClickEngine, PressesFollowOneIntervalApart) {
+    ClickTarget& target = make_target();
+    aim(target);
+    start(L"0.2");
+    ASSERT_TRUE(target.log().wait_for_count(12, first_click + 3s));
+    method::clear_cycle_click();
+
+    const std::vector<ClickEntry> down = presses(target.log().entries());
+    ASSERT_GE(down.size(), 6u);
+    std::vector<double> periods;
+    for (std::size_t i = 1; i < down.size(); ++i)
+        periods.push_back(seconds(target, down[i].qpc - down[i - 1].qpc));
+    // Never early: the wait begins only after the release has been handled.
+    for (double period : periods)
+        EXPECT_GE(period, 0.2);
+    // And not a coarser unit of time either (the figures of precision are the benchmark's).
+    std::sort(periods.begin(), periods.end());
+    EXPECT_LT(periods[periods.size() / 2], 0.3);
+}
+
+TEST_F(ClickEngine, AStopEndsTheRunAfterThePairUnderWay) {
+    ClickTarget& target = make_target();
+    aim(target);
+    start(L"0.3");
+    ASSERT_TRUE(target.log().wait_for_count(2, first_click));
+    const std::uint32_t at_stop = target.log().count();
+    method::clear_cycle_click();
+
+    // One wait of the run and more: nothing new may begin after it.
+    ASSERT_TRUE(wait_quiet(target, 300ms + settle));
+    const std::uint32_t after = target.log().count();
+    EXPECT_EQ(after % 2, 0u);
+    EXPECT_LE(after, at_stop + 1);
+}
+
+TEST_F(ClickEngine, AStopAndANewStartInsideOneWaitKeepTheRunsClickTypeAndInterval) {
+    ClickTarget& target = make_target();
+    aim(target);
+    start(L"0.8");
+    ASSERT_TRUE(target.log().wait_for_count(1, first_click));
+
+    // All within the first 0.8-second wait: stop, right button, a short interval, start.
+    method::clear_cycle_click();
+    choose(L"2");
+    start(L"0.05");
+
+    ASSERT_TRUE(target.log().wait_for_count(8, 5s));
+    const std::vector<ClickEntry> kept = target.log().entries();
+    const std::vector<ClickEntry> down = presses(kept);
+    for (std::size_t i = 0; i < down.size(); ++i) {
+        EXPECT_EQ(down[i].message, static_cast<UINT>(WM_LBUTTONDOWN)) << i;
+        if (i > 0) {
+            EXPECT_GE(seconds(target, down[i].qpc - down[i - 1].qpc), 0.8) << i;
+        }
+    }
+
+    // A stop that the worker sees ends the run; the next one takes what the last start stored.
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(target, 800ms + settle));
+    const std::size_t before = target.log().count();
+    start(L"0.05");
+    ASSERT_TRUE(target.log().wait_for_count(static_cast<std::uint32_t>(before + 4), first_click));
+    const std::vector<ClickEntry> next = target.log().entries();
+    EXPECT_EQ(next[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
+    EXPECT_EQ(next[before + 2].message, static_cast<UINT>(WM_RBUTTONDOWN));
+}
+
+TEST_F(ClickEngine, ATargetPickedDuringARunReceivesTheNextMessage) {
+    ClickTarget& first = make_target();
+    ClickTarget& second =
+        make_target(ClickTargetOptions{.title = L"second target", .rect = {520, 100, 900, 400}});
+    aim(first);
+    start(L"0.1");
+    ASSERT_TRUE(first.log().wait_for_count(2, first_click));
+
+    Store::hwnd = reinterpret_cast<platform::window_handle>(second.hwnd());
+    last_target_ = &second;
+    ASSERT_TRUE(second.log().wait_for_count(4, 2s));
+    method::clear_cycle_click();
+
+    // Whatever the first target received came before the second received anything.
+    const std::int64_t switched = second.log().entries().front().qpc;
+    for (const ClickEntry& e : first.log().entries())
+        EXPECT_LT(e.qpc, switched);
+    const std::vector<ClickEntry> down = presses(second.log().entries());
+    ASSERT_FALSE(down.empty());
+    EXPECT_EQ(down.front().message, static_cast<UINT>(WM_LBUTTONDOWN));
+}
+
+TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
+    ClickTarget& gone = make_target();
+    aim(gone);
+    start(L"0.02");
+    ASSERT_TRUE(gone.log().wait_for_count(2, first_click));
+    gone.process().terminate();
+    // The handle now names no window. Nothing reports a failed send, so the run is left to meet a few
+    // of them before the next target comes.
+    support::wait_until([] { return false; }, 200ms);
+
+    ClickTarget& next =
+        make_target(ClickTargetOptions{.title = L"next target", .rect = {520, 100, 900, 400}});
+    aim(next);
+    ASSERT_TRUE(next.log().wait_for_count(2, 2s)) << "the run goes on to a new target";
+
+    // And a later run reaches it too.
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(next, settle));
+    const std::uint32_t before = next.log().count();
+    choose(L"2");
+    start(L"0.02");
+    ASSERT_TRUE(next.log().wait_for_count(before + 2, first_click));
+    EXPECT_EQ(next.log().entries()[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
+}
+
+TEST_F(ClickEngine, AHungTargetHoldsAStopNoLongerThanTheTimeoutsAndOneInterval) {
+    ClickTarget& hung = make_target(ClickTargetOptions{.title = L"hung target", .hang_on_click = true});
+    aim(hung);
+    start(L"0.05");
+    ASSERT_TRUE(hung.log().wait_for_count(1, first_click));
+    // The target now handles nothing; the worker is held by each message at most message_timeout.
+    method::clear_cycle_click();
+
+    ClickTarget& next =
+        make_target(ClickTargetOptions{.title = L"next target", .rect = {520, 100, 900, 400}});
+    // The worker sees the stop once its pair has timed out and its wait has ended.
+    support::wait_until([] { return false; }, 2 * method::message_timeout + 50ms + settle);
+    aim(next);
+    choose(L"2");
+    start(L"0.05");
+    ASSERT_TRUE(next.log().wait_for_count(2, first_click));
+    // A right press: a new run began, so the old one had ended.
+    EXPECT_EQ(next.log().entries().front().message, static_cast<UINT>(WM_RBUTTONDOWN));
+    EXPECT_EQ(hung.log().count(), 1u);
+    hung.process().terminate();
+}
+
+} // namespace
