@@ -1,0 +1,104 @@
+// The wait between two clicks: never shorter than asked, nothing for nothing, and waits too long for
+// any timer are waited out rather than cut short; a run with such an interval clicks once and waits.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "Project/method/click_engine.h"
+#include "Project/platform/precise_wait.h"
+#include "Project/src/globals/store.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double elapsed_since(std::int64_t start) {
+    return static_cast<double>(platform::performance_counter() - start) /
+           static_cast<double>(platform::performance_frequency());
+}
+
+class ShortWait : public testing::TestWithParam<double> {};
+
+TEST_P(ShortWait, NeverEndsEarly) {
+    const double seconds = GetParam();
+    platform::precise_waiter waiter;
+    // Repeated, so that the waiter's learned margin takes part, as in a run.
+    for (int i = 0; i < 20; ++i) {
+        const std::int64_t start = platform::performance_counter();
+        waiter.wait(seconds);
+        EXPECT_GE(elapsed_since(start), seconds) << "round " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Durations, ShortWait, testing::Values(1e-6, 1e-5, 1e-4, 5e-4, 1e-3, 2.5e-3, 0.02));
+
+TEST(NoWait, ZeroNegativeAndNotANumberReturnAtOnce) {
+    platform::precise_waiter waiter;
+    for (double seconds : {0.0, -0.0, -1.0, -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()}) {
+        const std::int64_t start = platform::performance_counter();
+        waiter.wait(seconds);
+        EXPECT_LT(elapsed_since(start), 0.5) << seconds;
+    }
+}
+
+// Longer than one timer step, past what 100-nanosecond units or counter ticks can hold, and endless.
+const double long_waits[] = {4000.0,
+                             1e7,
+                             1e12,
+                             1e18,
+                             1e300,
+                             std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::infinity()};
+
+TEST(LongWait, IsWaitedOutNotCutShort) {
+    std::vector<std::shared_ptr<std::atomic<bool>>> returned;
+    for (double seconds : long_waits) {
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        returned.push_back(done);
+        // These threads wait for ever; the process ends them.
+        std::thread([seconds, done] {
+            platform::precise_waiter waiter;
+            waiter.wait(seconds);
+            done->store(true);
+        }).detach();
+    }
+    // A wait that overflows returns at once; none may return while we look.
+    const bool any = support::wait_until(
+        [&] {
+            for (const auto& done : returned)
+                if (done->load()) return true;
+            return false;
+        },
+        500ms);
+    EXPECT_FALSE(any);
+    for (std::size_t i = 0; i < returned.size(); ++i)
+        EXPECT_FALSE(returned[i]->load()) << long_waits[i];
+}
+
+TEST(LongInterval, ARunClicksOnceAndThenWaits) {
+    std::vector<std::unique_ptr<support::ClickTarget>> targets;
+    Store::flag = true;
+    for (double seconds : {1e7, 1e12, 1e300}) {
+        targets.push_back(std::make_unique<support::ClickTarget>());
+        Store::hwnd = reinterpret_cast<platform::window_handle>(targets.back()->hwnd());
+        // The loop of a run that never sees its next pair; it holds its thread as the worker's would.
+        std::thread([seconds] { method::do_left_click(seconds); }).detach();
+        ASSERT_TRUE(targets.back()->log().wait_for_count(2, 5s)) << seconds;
+    }
+    // Looking a while longer: a wait that ended early would send the next pair now.
+    support::wait_until([] { return false; }, 500ms);
+    for (auto& target : targets)
+        EXPECT_EQ(target->log().count(), 2u);
+}
+
+} // namespace
