@@ -31,7 +31,8 @@ toolkit::Button& panel_button(const wchar_t* name) {
 
 void click_loop(platform::mouse_button button, double time_v) {
     using platform::button_action;
-    platform::precise_waiter waiter;
+    // Kept from run to run, so that a run begins with what the last one learned of the timer.
+    thread_local platform::precise_waiter waiter;
     while (Store::flag.load()) {
         // A send that fails (the window has gone, or hangs) is not the worker's concern: the run goes on
         // and a later target, or a stop, is seen as usual.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
 #define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
@@ -49,8 +50,8 @@ precise_waiter::precise_waiter() noexcept : frequency_(performance_frequency()) 
         CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     high_resolution_ = timer_ != nullptr;
     if (timer_ == nullptr) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-    // A first guess until the timer has been seen to wake: half a millisecond.
-    margin_ = frequency_ / 2000;
+    // A first guess until the timer has been seen to wake: one millisecond late.
+    std::fill(std::begin(lateness_), std::end(lateness_), frequency_ / 1000);
 }
 
 precise_waiter::~precise_waiter() {
@@ -70,19 +71,31 @@ void precise_waiter::wait(double seconds) noexcept {
 
 void precise_waiter::wait_ticks(std::int64_t ticks) noexcept {
     const std::int64_t deadline = performance_counter() + ticks;
+    // The spin allowed for this wait shrinks as the wait grows: a short wait is spun as far as the timer's
+    // lateness asks (all of it at 1 ms under a coarse timer), a long one sleeps through, where the
+    // lateness is a vanishing share of it: at most 4 ms of 10 ms, 0.4 ms of 100 ms, 40 us of 1 s.
+    const double wait_seconds = static_cast<double>(ticks) / static_cast<double>(frequency_);
+    const double limit = std::min(4e-5 / wait_seconds * static_cast<double>(frequency_), 1e18);
+    const std::int64_t margin = std::min(learned_margin(), static_cast<std::int64_t>(limit));
     for (;;) {
         const std::int64_t remaining = deadline - performance_counter();
         if (remaining <= 0) return;
-        if (remaining <= margin_) break;
-        sleep_ticks(remaining - margin_);
+        if (remaining <= margin) break;
+        sleep_ticks(remaining - margin);
     }
     while (performance_counter() < deadline)
         YieldProcessor();
 }
 
+std::int64_t precise_waiter::learned_margin() const noexcept {
+    // The worst lateness of the recent wakes, with headroom for the jitter around it. A window rather
+    // than a running maximum, so that one late wake costs spin for a few dozen waits and not for ever.
+    const std::int64_t worst = *std::max_element(std::begin(lateness_), std::end(lateness_));
+    return worst + frequency_ / 20000; // 50 microseconds
+}
+
 void precise_waiter::sleep_ticks(std::int64_t ticks) noexcept {
-    const std::int64_t start = performance_counter();
-    const std::int64_t due = start + ticks;
+    const std::int64_t due = performance_counter() + ticks;
     bool slept = false;
     if (timer_ != nullptr) {
         LARGE_INTEGER relative{};
@@ -95,14 +108,8 @@ void precise_waiter::sleep_ticks(std::int64_t ticks) noexcept {
         Sleep(static_cast<DWORD>(std::min<std::int64_t>(convert(ticks, 1000, frequency_), 0x7FFFFFFF)));
         return;
     }
-    // Follow the worst recent lateness at once and let it fade slowly, so that one late wake does not
-    // cost a long spin for ever; a little headroom covers the jitter around it. Capped so that a coarse
-    // timer (one that wakes at its tick only) is not answered with a busy wait of a whole tick.
-    const std::int64_t late = std::max<std::int64_t>(0, performance_counter() - due);
-    const std::int64_t headroom = frequency_ / 20000; // 50 microseconds
-    const std::int64_t wanted = late + headroom;
-    margin_ = wanted > margin_ ? wanted : margin_ - (margin_ - wanted) / 8;
-    margin_ = std::clamp<std::int64_t>(margin_, headroom, frequency_ / 250); // at most 4 ms
+    lateness_[next_lateness_] = std::max<std::int64_t>(0, performance_counter() - due);
+    next_lateness_ = (next_lateness_ + 1) % std::size(lateness_);
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 // Waiting a given number of seconds to within a few microseconds, without spinning for most of the wait.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace platform {
@@ -23,12 +24,14 @@ class precise_waiter {
   private:
     void wait_ticks(std::int64_t ticks) noexcept;
     void sleep_ticks(std::int64_t ticks) noexcept;
+    std::int64_t learned_margin() const noexcept;
 
     void* timer_ = nullptr; // HANDLE of the waitable timer, or null
     bool high_resolution_ = false;
     std::int64_t frequency_ = 1; // QueryPerformanceCounter ticks per second
-    // How early, in ticks, the timer is set to wake before the deadline; the rest is spun.
-    std::int64_t margin_ = 0;
+    // How late, in ticks, the timer woke on its last wakes; it is set to wake that much early.
+    std::int64_t lateness_[32] = {};
+    std::size_t next_lateness_ = 0;
 };
 
 // QueryPerformanceCounter and its frequency.
