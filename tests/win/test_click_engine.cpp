@@ -107,6 +107,21 @@ class ClickEngine : public testing::Test {
     static inline GUI* root_ = nullptr;
 };
 
+// A target beside the default one, so that two can be told apart on the screen.
+ClickTargetOptions beside(const wchar_t* title) {
+    ClickTargetOptions options;
+    options.title = title;
+    options.rect = {520, 100, 900, 400};
+    return options;
+}
+
+ClickTargetOptions hanging(const wchar_t* title) {
+    ClickTargetOptions options;
+    options.title = title;
+    options.hang_on_click = true;
+    return options;
+}
+
 struct FlagCase {
     const char* name;
     const wchar_t* click_type; // what the radio action receives
@@ -217,8 +232,7 @@ TEST_F(ClickEngine, AStopAndANewStartInsideOneWaitKeepTheRunsClickTypeAndInterva
 
 TEST_F(ClickEngine, ATargetPickedDuringARunReceivesTheNextMessage) {
     ClickTarget& first = make_target();
-    ClickTarget& second =
-        make_target(ClickTargetOptions{.title = L"second target", .rect = {520, 100, 900, 400}});
+    ClickTarget& second = make_target(beside(L"second target"));
     aim(first);
     start(L"0.1");
     ASSERT_TRUE(first.log().wait_for_count(2, first_click));
@@ -247,8 +261,7 @@ TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
     // of them before the next target comes.
     support::wait_until([] { return false; }, 200ms);
 
-    ClickTarget& next =
-        make_target(ClickTargetOptions{.title = L"next target", .rect = {520, 100, 900, 400}});
+    ClickTarget& next = make_target(beside(L"next target"));
     aim(next);
     ASSERT_TRUE(next.log().wait_for_count(2, 2s)) << "the run goes on to a new target";
 
@@ -263,15 +276,14 @@ TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
 }
 
 TEST_F(ClickEngine, AHungTargetHoldsAStopNoLongerThanTheTimeoutsAndOneInterval) {
-    ClickTarget& hung = make_target(ClickTargetOptions{.title = L"hung target", .hang_on_click = true});
+    ClickTarget& hung = make_target(hanging(L"hung target"));
     aim(hung);
     start(L"0.05");
     ASSERT_TRUE(hung.log().wait_for_count(1, first_click));
     // The target now handles nothing; the worker is held by each message at most message_timeout.
     method::clear_cycle_click();
 
-    ClickTarget& next =
-        make_target(ClickTargetOptions{.title = L"next target", .rect = {520, 100, 900, 400}});
+    ClickTarget& next = make_target(beside(L"next target"));
     // The worker sees the stop once its pair has timed out and its wait has ended.
     support::wait_until([] { return false; }, 2 * method::message_timeout + 50ms + settle);
     aim(next);
