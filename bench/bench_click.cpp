@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -171,8 +172,8 @@ void period_figures(bool quick) {
 
 void rate_figures(bool quick) {
     // Bare and worker windows take turns, so that both meet the same load of the machine.
-    const double window_seconds = 0.5;
-    const int rounds = quick ? 1 : 4;
+    const double window_seconds = 0.25;
+    const int rounds = quick ? 2 : 12;
     ClickTarget target;
     warm_up(target);
     long long bare_pairs = 0, run_pairs = 0;
@@ -208,9 +209,9 @@ void rate_figures(bool quick) {
                 run_rate, bare_rate, run_rate / bare_rate, run_rate / bare_rate >= 0.95 ? "met" : "MISSED");
 }
 
-std::int64_t process_cpu_100ns() {
+std::int64_t process_cpu_100ns(HANDLE process = GetCurrentProcess()) {
     FILETIME created, exited, kernel, user;
-    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    GetProcessTimes(process, &created, &exited, &kernel, &user);
     auto value = [](const FILETIME& t) {
         return static_cast<std::int64_t>((static_cast<std::uint64_t>(t.dwHighDateTime) << 32) |
                                          t.dwLowDateTime);
@@ -264,6 +265,41 @@ void cpu_figures(bool quick) {
         idle_percent < 1 && clicking_percent < 1 ? "met" : "MISSED");
 }
 
+// The whole program at rest (its click worker, hotkey watcher, keyboard hook and event loop), as a user
+// starts it: kestrova.exe in a scratch folder with its assets.
+void program_figures(bool quick) {
+    const double window_seconds = quick ? 2.0 : 10.0;
+    support::ScratchDir scratch;
+    support::ProcessOptions options;
+    options.working_directory = scratch.path().wstring();
+    options.capture_output = true;
+    support::Process program(support::program_path(), options);
+    if (!support::wait_until(
+            [&] { return support::find_top_window(std::nullopt, L"Kestrova", program.pid()); }, 10s)) {
+        std::printf("(c2) kestrova.exe showed no window\n");
+        return;
+    }
+    // Past the start-up work, so that the window measures the program at rest.
+    Sleep(1000);
+    const std::int64_t cpu_start = process_cpu_100ns(program.handle());
+    if (cpu_start == 0) {
+        // Its start-up alone takes processor time; none means the system reports none for other processes.
+        std::printf(
+            "(c2) kestrova.exe at rest: not measurable here, the system reports no processor time for "
+            "another process\n");
+        program.terminate();
+        return;
+    }
+    const std::int64_t start = platform::performance_counter();
+    Sleep(static_cast<DWORD>(window_seconds * 1000));
+    const double wall = ticks_to_seconds(platform::performance_counter() - start);
+    const double percent =
+        static_cast<double>(process_cpu_100ns(program.handle()) - cpu_start) / 1e7 / wall * 100;
+    std::printf("(c2) kestrova.exe at rest over %.0f s: %.3f%% of one core (goal < 1%%: %s)\n",
+                window_seconds, percent, percent < 1 ? "met" : "MISSED");
+    program.terminate();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -277,5 +313,6 @@ int main(int argc, char** argv) {
     period_figures(quick);
     rate_figures(quick);
     cpu_figures(quick);
+    program_figures(quick);
     return 0;
 }
