@@ -51,6 +51,12 @@ void time_bare_pairs(HWND window, int pairs, std::vector<double>& times) {
     }
 }
 
+// Runs a bare loop on a thread of its own, as the worker runs: a thread without windows of its own sends
+// differently from one that has pumped messages (the bench's main thread has).
+template <class Work> void on_own_thread(Work work) {
+    std::thread(work).join();
+}
+
 // A target that has settled after its start (its first messages are slow to handle).
 void warm_up(ClickTarget& target) {
     for (int i = 0; i < 200; ++i)
@@ -140,7 +146,7 @@ void period_figures(bool quick) {
         ClickTarget target;
         warm_up(target);
         std::vector<double> bare_times;
-        time_bare_pairs(target.hwnd(), 500, bare_times);
+        on_own_thread([&] { time_bare_pairs(target.hwnd(), 500, bare_times); });
         const std::size_t from = target.log().count();
         {
             Run run(target.hwnd(), c.interval);
@@ -151,9 +157,9 @@ void period_figures(bool quick) {
         }
         std::vector<double> periods = press_periods(target.log().entries(), from);
         periods.resize(std::min<std::size_t>(periods.size(), static_cast<std::size_t>(c.periods)));
-        time_bare_pairs(target.hwnd(), 500, bare_times);
+        on_own_thread([&] { time_bare_pairs(target.hwnd(), 500, bare_times); });
         const std::size_t ideal_from = target.log().count();
-        ideal_run(target.hwnd(), c.interval, c.periods + 1);
+        on_own_thread([&] { ideal_run(target.hwnd(), c.interval, c.periods + 1); });
         const std::vector<double> ideal = press_periods(target.log().entries(), ideal_from);
         const double bare = percentile(bare_times, 0.5), bare_p99 = percentile(bare_times, 0.99);
         const double expected = c.interval + bare;
@@ -179,12 +185,14 @@ void rate_figures(bool quick) {
     long long bare_pairs = 0, run_pairs = 0;
     double bare_seconds = 0, run_seconds = 0;
     for (int round = 0; round < rounds; ++round) {
-        const std::int64_t bare_start = platform::performance_counter();
-        while (ticks_to_seconds(platform::performance_counter() - bare_start) < window_seconds) {
-            send_bare_pair(target.hwnd());
-            ++bare_pairs;
-        }
-        bare_seconds += ticks_to_seconds(platform::performance_counter() - bare_start);
+        on_own_thread([&] {
+            const std::int64_t bare_start = platform::performance_counter();
+            while (ticks_to_seconds(platform::performance_counter() - bare_start) < window_seconds) {
+                send_bare_pair(target.hwnd());
+                ++bare_pairs;
+            }
+            bare_seconds += ticks_to_seconds(platform::performance_counter() - bare_start);
+        });
 
         const std::size_t from = target.log().count();
         std::int64_t run_start = 0, run_end = 0;

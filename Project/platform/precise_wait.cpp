@@ -89,7 +89,7 @@ void precise_waiter::wait_ticks(std::int64_t ticks) noexcept {
 
 std::int64_t precise_waiter::learned_margin() const noexcept {
     // The worst lateness of the recent wakes, with headroom for the jitter around it. A window rather
-    // than a running maximum, so that one late wake costs spin for a few dozen waits and not for ever.
+    // than a running maximum, so that one late wake costs spin for a hundred-odd waits and not for ever.
     const std::int64_t worst = *std::max_element(std::begin(lateness_), std::end(lateness_));
     return worst + frequency_ / 20000; // 50 microseconds
 }

@@ -30,7 +30,7 @@ class precise_waiter {
     bool high_resolution_ = false;
     std::int64_t frequency_ = 1; // QueryPerformanceCounter ticks per second
     // How late, in ticks, the timer woke on its last wakes; it is set to wake that much early.
-    std::int64_t lateness_[32] = {};
+    std::int64_t lateness_[128] = {};
     std::size_t next_lateness_ = 0;
 };
 
