@@ -50,8 +50,9 @@ precise_waiter::precise_waiter() noexcept : frequency_(performance_frequency()) 
         CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
     high_resolution_ = timer_ != nullptr;
     if (timer_ == nullptr) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
-    // A first guess until the timer has been seen to wake: one millisecond late.
-    std::fill(std::begin(lateness_), std::end(lateness_), frequency_ / 1000);
+    // A first guess until the timer has been seen to wake: half a millisecond late. Low enough that a
+    // 1 ms wait still tries the timer, and so learns whether it may sleep or must spin.
+    std::fill(std::begin(lateness_), std::end(lateness_), frequency_ / 2000);
 }
 
 precise_waiter::~precise_waiter() {
