@@ -37,6 +37,14 @@ class ClickEngine : public testing::Test {
         module::background_click_group_module();
         std::thread(method::threading_cycle_click).detach();
     }
+    // The worker may outlive the suite (it never ends); the tool's windows do not.
+    static void TearDownTestSuite() {
+        Store::flag = false;
+        delete root_;
+        delete window_;
+        root_ = nullptr;
+        window_ = nullptr;
+    }
 
     void SetUp() override {
         method::clear_cycle_click();
