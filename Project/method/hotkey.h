@@ -1,12 +1,32 @@
 // The global hotkey: the watcher thread and the release callback of the keyboard hook.
 #pragma once
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace method {
 
+// Body of the hotkey watcher: the first read of the hotkey field, the registration of the release
+// callback, then one poll cycle every 10 ms. Never returns.
 [[noreturn]] void threading_hotkey();
 
-// Called by the keyboard hook for every key release, with the key's name.
-void on_release_callback(std::wstring_view key_name);
+// Called by the keyboard hook for every key release, with the key's name in upper case as the hook
+// gives it (empty for a key without a name, which is never the hotkey). Raises the hotkey request for
+// the hotkey in force and withdraws it for any other key.
+void on_release_callback(std::wstring_view key_name) noexcept;
+
+// The watcher's steps, each run once by threading_hotkey and callable alone where a caller needs the
+// watcher without its thread and its sleep. Both return false, doing nothing more, once the GUI event
+// loop has ended.
+//
+// The first read of the hotkey field and the registration of on_release_callback with the hook.
+bool start_hotkey_watch();
+// One poll cycle without its sleep: takes a pending hotkey request and hands the stop or the start
+// request to the GUI thread, then reads the hotkey field again and puts its text in force.
+bool hotkey_poll_cycle();
+
+// The hotkey in force: the hotkey field's text in upper case as the watcher read it last; null before
+// the first read.
+std::shared_ptr<const std::wstring> hotkey_in_force();
 
 } // namespace method
