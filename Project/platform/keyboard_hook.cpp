@@ -164,6 +164,10 @@ std::optional<std::wstring> wait_next_key_event(std::optional<std::chrono::milli
     return w.name;
 }
 
+bool key_event_awaited() noexcept {
+    return waiters.load(std::memory_order_acquire) > 0;
+}
+
 std::uint64_t keyboard_hook_event_count() noexcept {
     return event_count.load(std::memory_order_acquire);
 }

@@ -27,6 +27,10 @@ void set_key_release_handler(key_release_handler handler) noexcept;
 // Empty result when the limit passes first, or at once when the hook is not installed.
 std::optional<std::wstring> wait_next_key_event(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
+// Whether a thread waits in wait_next_key_event now: a driver that holds a key down can release it
+// once the press has been taken up.
+bool key_event_awaited() noexcept;
+
 // How many key events the hook has seen; lets a caller tell that a key it injected has passed the hook.
 std::uint64_t keyboard_hook_event_count() noexcept;
 
