@@ -1,0 +1,164 @@
+// The hotkey watcher and the release callback, cycle by cycle, without the keyboard: the callback is
+// called as the hook calls it, and the watcher's poll cycle is run on the GUI thread, where its
+// hand-overs run at once. No hook is installed here, so keys of other tests never reach these.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "Project/method/click_engine.h"
+#include "Project/method/hotkey.h"
+#include "tests/win/test_hotkey_panel.h"
+
+namespace {
+
+using hotkey_test::Panel;
+
+// Redirects this process's standard output into a pipe for the life of the object.
+class StdoutCapture {
+public:
+    StdoutCapture() {
+        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
+        CreatePipe(&read_, &write_, &sa, 1 << 16);
+        old_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        SetStdHandle(STD_OUTPUT_HANDLE, write_);
+    }
+    ~StdoutCapture() {
+        SetStdHandle(STD_OUTPUT_HANDLE, old_);
+        CloseHandle(write_);
+        CloseHandle(read_);
+    }
+    std::string text() const {
+        std::string out;
+        DWORD available = 0;
+        while (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[4096];
+            DWORD got = 0;
+            if (!ReadFile(read_, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
+            out.append(buffer, got);
+        }
+        return out;
+    }
+
+private:
+    HANDLE read_ = nullptr, write_ = nullptr, old_ = nullptr;
+};
+
+class Watcher : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The first cycle reads the field, as the watcher's first read does.
+        ASSERT_TRUE(method::hotkey_poll_cycle());
+        ASSERT_TRUE(method::hotkey_in_force());
+        ASSERT_EQ(*method::hotkey_in_force(), L"X");
+    }
+    Panel panel;
+};
+
+struct Sequence {
+    const char* what;
+    std::vector<std::wstring> releases;  // all within one poll cycle
+    bool toggles;
+};
+
+class Releases : public Watcher, public ::testing::WithParamInterface<Sequence> {};
+
+// The last release before the watcher looks decides; a request is taken once.
+TEST_P(Releases, WithinOneCycleGiveAtMostOneToggle) {
+    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    for (const bool running : {false, true}) {
+        SCOPED_TRACE(running ? "while clicking runs" : "while clicking is stopped");
+        if (running) method::cycle_click();
+        ASSERT_EQ(Store::flag.load(), running);
+        for (const std::wstring& name : GetParam().releases) method::on_release_callback(name);
+        ASSERT_TRUE(method::hotkey_poll_cycle());
+        EXPECT_EQ(Store::flag.load(), GetParam().toggles ? !running : running);
+        EXPECT_FALSE(Store::on_release_callback_flag.load());
+        // Nothing left over for the next cycle.
+        ASSERT_TRUE(method::hotkey_poll_cycle());
+        EXPECT_EQ(Store::flag.load(), GetParam().toggles ? !running : running);
+        method::clear_cycle_click();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, Releases,
+    testing::Values(Sequence{"none", {}, false}, Sequence{"hotkey", {L"X"}, true},
+                    Sequence{"hotkey twice", {L"X", L"X"}, true}, Sequence{"hotkey then another", {L"X", L"Q"}, false},
+                    Sequence{"another then hotkey", {L"Q", L"X"}, true},
+                    Sequence{"hotkey then a key without a name", {L"X", L""}, false},
+                    Sequence{"a name that only begins like the hotkey", {L"XX"}, false},
+                    Sequence{"another key only", {L"F2"}, false}),
+    [](const testing::TestParamInfo<Sequence>& info) {
+        std::string name;
+        for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        return name;
+    });
+
+TEST_F(Watcher, EveryReleaseTurnsTheRequestOnOrOff) {
+    method::on_release_callback(L"X");
+    EXPECT_TRUE(Store::on_release_callback_flag.load());
+    method::on_release_callback(L"Q");
+    EXPECT_FALSE(Store::on_release_callback_flag.load());
+}
+
+TEST_F(Watcher, WithoutATargetTheHotkeyShowsTheNoWindowTip) {
+    ASSERT_FALSE(Store::hwnd_tip->visible());
+    method::on_release_callback(L"X");
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    EXPECT_TRUE(Store::hwnd_tip->visible());
+    EXPECT_EQ(Store::hwnd_tip->text(), L"未获取到指定的窗口");
+    EXPECT_FALSE(Store::flag.load());
+}
+
+TEST_F(Watcher, ABadIntervalShowsItsTipAndDoesNotStart) {
+    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    SetWindowTextW(hotkey_test::hwnd_of(*Store::background_click_entry_var_time), L"abc");
+    method::on_release_callback(L"X");
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    EXPECT_TRUE(Store::time_tip->visible());
+    EXPECT_FALSE(Store::flag.load());
+}
+
+// The field's text is put in force, in upper case, by the next cycle and not before.
+TEST_F(Watcher, TheFieldsTextIsInForceAfterTheNextCycle) {
+    panel.var_hotkey().set(L"f2");
+    method::on_release_callback(L"F2");
+    EXPECT_FALSE(Store::on_release_callback_flag.load());
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    ASSERT_TRUE(method::hotkey_in_force());
+    EXPECT_EQ(*method::hotkey_in_force(), L"F2");
+    method::on_release_callback(L"F2");
+    EXPECT_TRUE(Store::on_release_callback_flag.load());
+    method::on_release_callback(L"X");
+    EXPECT_FALSE(Store::on_release_callback_flag.load());
+}
+
+// An empty field never makes a nameless key the hotkey.
+TEST_F(Watcher, AnEmptyFieldMatchesNoKey) {
+    panel.var_hotkey().set(L"");
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    method::on_release_callback(L"");
+    EXPECT_FALSE(Store::on_release_callback_flag.load());
+}
+
+TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
+    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    std::string out;
+    {
+        StdoutCapture capture;
+        module::get_key_value(*panel.capture_builder);
+        out = capture.text();
+    }
+    EXPECT_EQ(out, "脚本启动中……\n");
+    EXPECT_EQ(panel.field().text(), L"X");
+    EXPECT_EQ(*method::hotkey_in_force(), L"X");
+    EXPECT_TRUE(Store::flag.load());
+}
+
+} // namespace

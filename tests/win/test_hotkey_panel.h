@@ -1,0 +1,63 @@
+// The background-click panel in a window of the test's own, as start-up builds it, for the hotkey tests.
+#pragma once
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "Project/gui/gui.h"
+#include "Project/method/click_type.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/background_click_group.h"
+
+namespace hotkey_test {
+
+inline std::wstring assets(const wchar_t* name) {
+    return std::wstring(KESTROVA_STATIC_DIR) + L"/" + name;
+}
+
+inline HWND hwnd_of(const toolkit::Widget& w) {
+    return reinterpret_cast<HWND>(w.handle());
+}
+inline HWND hwnd_of(const toolkit::Container& c) {
+    return reinterpret_cast<HWND>(c.handle());
+}
+
+// The main window, its builder and the background-click panel; clicking stopped, no target, no
+// request pending. The click worker is not started: no click message is ever sent.
+struct Panel {
+    Panel() {
+        Store::screen_scale_rate = 1.0;
+        Store::flag = false;
+        Store::on_release_callback_flag = false;
+        Store::hwnd = 0;
+        window = std::make_unique<toolkit::MainWindow>();
+        root = std::make_unique<GUI>(*window);
+        Store::root = root.get();
+        Store::init_window = window.get();
+        root->set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico"));
+        module::background_click_group_module();
+        method::radiobutton_value(L"1");
+        window->show();
+        // What the key capture is given: the panel's own registries, reached through its field.
+        capture_builder = std::make_unique<GUI>(*window);
+        capture_builder->local_vars[L"var_hotkey"] = field().variable();
+        capture_builder->entry_value[L"entry_var_hotkey"] = &field();
+    }
+    ~Panel() {
+        Store::flag = false;
+        Store::on_release_callback_flag = false;
+        Store::hwnd = 0;
+    }
+
+    toolkit::Entry& field() const { return *Store::background_click_entry_var_hotkey; }
+    toolkit::TextVar& var_hotkey() const { return *field().variable(); }
+    // Any window will do as the target while no worker sends to it.
+    void give_target(HWND target) const { Store::hwnd = reinterpret_cast<platform::window_handle>(target); }
+
+    std::unique_ptr<toolkit::MainWindow> window;
+    std::unique_ptr<GUI> root;
+    std::unique_ptr<GUI> capture_builder;
+};
+
+} // namespace hotkey_test
