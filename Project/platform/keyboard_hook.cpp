@@ -28,9 +28,11 @@ struct Waiting {
     std::uint64_t sequence = 0;  // bumped for every event seen while someone waits
     std::wstring name;           // the name of the event that bumped it last
 };
+// Objects the hook's thread uses are never destroyed: that thread runs until the process ends, and a
+// key may arrive while static objects are torn down at exit.
 Waiting& waiting() {
-    static Waiting w;
-    return w;
+    static Waiting* const w = new Waiting;
+    return *w;
 }
 std::atomic<int> waiters{0};
 
@@ -43,14 +45,13 @@ struct CachedName {
     std::wstring name;
 };
 std::array<CachedName, 512>& name_cache() {
-    static std::array<CachedName, 512> cache;
-    return cache;
+    static auto* const cache = new std::array<CachedName, 512>;
+    return *cache;
 }
 
-const std::wstring& name_for(const KBDLLHOOKSTRUCT& key) noexcept {
-    static const std::wstring none;
+std::wstring_view name_for(const KBDLLHOOKSTRUCT& key) noexcept {
     const bool extended = (key.flags & LLKHF_EXTENDED) != 0;
-    if (key.vkCode > 0xFF) return none;
+    if (key.vkCode > 0xFF) return {};
     CachedName& slot = name_cache()[key.vkCode * 2 + (extended ? 1 : 0)];
     if (!slot.filled || slot.scan_code != key.scanCode) {
         try {
@@ -58,7 +59,7 @@ const std::wstring& name_for(const KBDLLHOOKSTRUCT& key) noexcept {
         } catch (...) {
             // Out of memory while naming a key: this event has no name; the next one tries again.
             slot.filled = false;
-            return none;
+            return {};
         }
         slot.scan_code = key.scanCode;
         slot.filled = true;
@@ -66,7 +67,7 @@ const std::wstring& name_for(const KBDLLHOOKSTRUCT& key) noexcept {
     return slot.name;
 }
 
-void hand_over(const std::wstring& name) noexcept {
+void hand_over(std::wstring_view name) noexcept {
     Waiting& w = waiting();
     {
         std::lock_guard guard(w.lock);
@@ -86,7 +87,7 @@ LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) {
         const bool release = (key.flags & LLKHF_UP) != 0;
         const bool someone_waits = waiters.load(std::memory_order_acquire) > 0;
         if (release || someone_waits) {
-            const std::wstring& name = name_for(key);
+            const std::wstring_view name = name_for(key);
             if (release) {
                 if (const key_release_handler handler = release_handler.load(std::memory_order_acquire))
                     handler(name);
