@@ -23,6 +23,7 @@
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
 #include "Project/platform/keyboard_hook.h"
+#include "Project/platform/period_timer.h"
 #include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"
 
@@ -116,6 +117,15 @@ int main(int argc, char** argv) {
         const long long t = now_ticks();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         sleeps.push_back(us_since(t));
+    }
+    std::vector<double> timed_waits;
+    {
+        platform::period_timer timer;
+        for (int i = 0; i < 100; ++i) {
+            const long long t = now_ticks();
+            timer.wait(std::chrono::milliseconds(10));
+            timed_waits.push_back(us_since(t));
+        }
     }
     std::vector<double> timer_reads;
     for (int i = 0; i < 100000; ++i) {
@@ -225,6 +235,7 @@ int main(int argc, char** argv) {
     // --- Figures ----------------------------------------------------------------------------------------
     std::printf("platform (bare, same run):\n");
     print("sleep_for(10 ms), the poll period as slept", figures(sleeps), "ms", 1000.0);
+    print("period_timer 10 ms, the watcher's own wait", figures(timed_waits), "ms", 1000.0);
     print("hand-over to the GUI thread and back", figures(handovers), "us", 1.0);
     print("SendInput of one release, without our hook", figures(bare_send), "us", 1.0);
     print("timer read pair (QueryPerformanceCounter)", figures(timer_reads), "us", 1.0);

@@ -10,6 +10,7 @@
 #include "Project/logic/key_names.h"
 #include "Project/method/click_engine.h"
 #include "Project/platform/keyboard_hook.h"
+#include "Project/platform/period_timer.h"
 #include "Project/src/globals/store.h"
 #include "Project/toolkit/toolkit.h"
 
@@ -73,6 +74,7 @@ std::shared_ptr<const std::wstring> hotkey_in_force() {
 }
 
 void threading_hotkey() {
+    platform::period_timer timer;
     bool started = false;
     for (;;) {
         try {
@@ -85,7 +87,7 @@ void threading_hotkey() {
         } catch (const std::exception&) {
             // A step that could not finish (out of memory) is tried again a period later.
         }
-        std::this_thread::sleep_for(poll_period);
+        timer.wait(poll_period);
     }
     // The event loop has ended and the process is about to: the widgets must not be touched again.
     for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
