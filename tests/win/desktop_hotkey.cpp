@@ -77,7 +77,7 @@ protected:
         ASSERT_TRUE(done);
     }
 
-    hotkey_test::Panel panel;
+    hotkey_test::Panel panel{hotkey_test::Panel::Shown::yes};
 };
 
 TEST_F(Hotkey, ReleasingXTogglesWhileAnotherProgramHasTheFocusAndTheKeyStillReachesIt) {

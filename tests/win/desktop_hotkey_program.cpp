@@ -17,12 +17,15 @@ TEST(HotkeyInTheProgram, ReleasingXWithoutATargetShowsTheNoWindowTip) {
     support::ProcessOptions options;
     options.working_directory = scratch.path().wstring();
     support::Process program(support::program_path(), options);
-    HWND main = nullptr;
+    // The window exists before its panels do: wait for the tip itself.
+    HWND tip = nullptr;
     ASSERT_TRUE(support::wait_until(
-        [&] { return (main = support::find_top_window(std::nullopt, L"Kestrova", program.pid())) != nullptr; },
+        [&] {
+            HWND main = support::find_top_window(std::nullopt, L"Kestrova", program.pid());
+            if (main != nullptr) tip = support::find_child(main, L"Static", L"未获取到指定的窗口");
+            return tip != nullptr;
+        },
         10000ms));
-    HWND tip = support::find_child(main, L"Static", L"未获取到指定的窗口");
-    ASSERT_NE(tip, nullptr);
     ASSERT_FALSE(IsWindowVisible(tip));
 
     support::ClickTarget other;

@@ -24,9 +24,12 @@ inline HWND hwnd_of(const toolkit::Container& c) {
 }
 
 // The main window, its builder and the background-click panel; clicking stopped, no target, no
-// request pending. The click worker is not started: no click message is ever sent.
+// request pending. The click worker is not started: no click message is ever sent. The window is
+// shown only where keys must reach it (under Wine without a window manager, taking a shown window
+// down again costs about two seconds).
 struct Panel {
-    Panel() {
+    enum class Shown { no, yes };
+    explicit Panel(Shown shown = Shown::no) {
         Store::screen_scale_rate = 1.0;
         Store::flag = false;
         Store::on_release_callback_flag = false;
@@ -38,7 +41,7 @@ struct Panel {
         root->set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico"));
         module::background_click_group_module();
         method::radiobutton_value(L"1");
-        window->show();
+        if (shown == Shown::yes) window->show();
         // What the key capture is given: the panel's own registries, reached through its field.
         capture_builder = std::make_unique<GUI>(*window);
         capture_builder->local_vars[L"var_hotkey"] = field().variable();
