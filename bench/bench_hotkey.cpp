@@ -84,8 +84,7 @@ void pump() {
 // Pumps this (the GUI) thread's messages until done() or the deadline; true when done. Between looks
 // it sleeps until a message comes or a millisecond passes: a thread that spins on PeekMessage keeps
 // Wine's server busy and slows down the very hand-overs and hook calls measured here.
-template <class F>
-bool pump_until(F done, std::chrono::milliseconds limit) {
+template <class F> bool pump_until(F done, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         pump();
@@ -112,7 +111,8 @@ std::vector<double> send_input_costs(int n) {
 WNDPROC field_procedure = nullptr;
 std::vector<long long> field_reads;
 LRESULT CALLBACK count_reads(HWND window, UINT message, WPARAM w, LPARAM l) {
-    if (message == WM_GETTEXT && field_reads.size() < field_reads.capacity()) field_reads.push_back(now_ticks());
+    if (message == WM_GETTEXT && field_reads.size() < field_reads.capacity())
+        field_reads.push_back(now_ticks());
     return CallWindowProcW(field_procedure, window, message, w, l);
 }
 
@@ -130,10 +130,12 @@ std::vector<double> send_input_costs_with_empty_hook(int n) {
         PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);
         thread_id = GetCurrentThreadId();
         ready = true;
-        while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+        while (GetMessageW(&m, nullptr, 0, 0) > 0)
+            DispatchMessageW(&m);
         if (hook != nullptr) UnhookWindowsHookEx(hook);
     });
-    while (!ready) std::this_thread::yield();
+    while (!ready)
+        std::this_thread::yield();
     std::vector<double> v = send_input_costs(n);
     PostThreadMessageW(thread_id, WM_QUIT, 0, 0);
     hook_thread.join();
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
         const bool answered = pump_until(
             [&] {
                 SendInput(2, keys, sizeof(INPUT));
-                return pump_until([&] { return Store::flag.load() == running; }, std::chrono::milliseconds(100));
+                return pump_until([&] { return Store::flag.load() == running; },
+                                  std::chrono::milliseconds(100));
             },
             std::chrono::milliseconds(5000));
         if (!answered) {
@@ -293,7 +296,8 @@ int main(int argc, char** argv) {
     // --- A burst of 10,000 releases of other keys ------------------------------------------------------
     const WORD others[] = {'Q', 'W', 'E', 'R', 'T', 'Y', VK_F3, VK_SPACE, '1', 'Z'};
     std::vector<INPUT> batch;
-    for (int i = 0; i < 100; ++i) batch.push_back(key(others[i % 10], false));
+    for (int i = 0; i < 100; ++i)
+        batch.push_back(key(others[i % 10], false));
     const std::uint64_t events_before = platform::keyboard_hook_event_count();
     bool toggled = false;
     const long long burst_start = now_ticks();
@@ -302,8 +306,9 @@ int main(int argc, char** argv) {
         pump();
         toggled = toggled || Store::flag.load() || Store::hwnd_tip->visible();
     }
-    const bool all_seen = pump_until(
-        [&] { return platform::keyboard_hook_event_count() >= events_before + 10000; }, std::chrono::milliseconds(30000));
+    const bool all_seen =
+        pump_until([&] { return platform::keyboard_hook_event_count() >= events_before + 10000; },
+                   std::chrono::milliseconds(30000));
     const double burst_ms = us_since(burst_start) / 1000.0;
     // Some cycles pass, so any request the burst left behind would be handled.
     pump_until([] { return false; }, std::chrono::milliseconds(50));

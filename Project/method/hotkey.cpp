@@ -22,7 +22,8 @@ constexpr auto poll_period = std::chrono::milliseconds(10);
 // The hotkey in force. Only the watcher writes it, and only when the field's text has changed; the
 // release callback reads it on the hook's thread and always sees one whole text, old or new. Never
 // destroyed: the hook's thread may read it while static objects are torn down at exit.
-std::atomic<std::shared_ptr<const std::wstring>>& hotkey = *new std::atomic<std::shared_ptr<const std::wstring>>;
+std::atomic<std::shared_ptr<const std::wstring>>& hotkey =
+    *new std::atomic<std::shared_ptr<const std::wstring>>;
 
 void put_in_force(std::wstring text) {
     const std::shared_ptr<const std::wstring> current = hotkey.load(std::memory_order_acquire);
@@ -90,7 +91,8 @@ void threading_hotkey() {
         timer.wait(poll_period);
     }
     // The event loop has ended and the process is about to: the widgets must not be touched again.
-    for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 } // namespace method

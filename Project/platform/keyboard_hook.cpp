@@ -25,8 +25,8 @@ std::atomic<std::uint64_t> event_count{0};
 struct Waiting {
     std::mutex lock;
     std::condition_variable changed;
-    std::uint64_t sequence = 0;  // bumped for every event seen while someone waits
-    std::wstring name;           // the name of the event that bumped it last
+    std::uint64_t sequence = 0; // bumped for every event seen while someone waits
+    std::wstring name;          // the name of the event that bumped it last
 };
 // Objects the hook's thread uses are never destroyed: that thread runs until the process ends, and a
 // key may arrive while static objects are torn down at exit.

@@ -25,7 +25,8 @@ void set_key_release_handler(key_release_handler handler) noexcept;
 // Waits for the next key event (a press or a release of any key) that reaches the hook after the call
 // and returns its key's name in upper case (empty for a key without a name). No limit by default.
 // Empty result when the limit passes first, or at once when the hook is not installed.
-std::optional<std::wstring> wait_next_key_event(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+std::optional<std::wstring>
+wait_next_key_event(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // Whether a thread waits in wait_next_key_event now: a driver that holds a key down can release it
 // once the press has been taken up.

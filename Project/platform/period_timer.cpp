@@ -21,7 +21,7 @@ period_timer::~period_timer() {
 void period_timer::wait(std::chrono::microseconds length) noexcept {
     if (timer_ != nullptr) {
         LARGE_INTEGER due;
-        due.QuadPart = -static_cast<LONGLONG>(length.count()) * 10;  // relative, in 100 ns units
+        due.QuadPart = -static_cast<LONGLONG>(length.count()) * 10; // relative, in 100 ns units
         if (SetWaitableTimer(timer_, &due, 0, nullptr, nullptr, FALSE) &&
             WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0)
             return;

@@ -8,7 +8,7 @@ namespace platform {
 // timer (Windows 10 1803 and later) wakes within about a millisecond of the time asked. Where the
 // system has none, the wait falls back to Sleep. One owner thread; not copyable.
 class period_timer {
-public:
+  public:
     period_timer() noexcept;
     ~period_timer();
     period_timer(const period_timer&) = delete;
@@ -16,8 +16,8 @@ public:
 
     void wait(std::chrono::microseconds length) noexcept;
 
-private:
-    void* timer_ = nullptr;  // HANDLE of the waitable timer, or null for Sleep
+  private:
+    void* timer_ = nullptr; // HANDLE of the waitable timer, or null for Sleep
 };
 
 } // namespace platform

@@ -37,7 +37,7 @@ bool bring_to_front(HWND window) {
 }
 
 class Hotkey : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The watcher's first step installs the hook and registers the release callback.
         ASSERT_TRUE(method::start_hotkey_watch());
@@ -70,7 +70,10 @@ protected:
         });
         // The capture ends by moving the focus away from the field.
         const bool done = support::wait_until(
-            [&] { return released.load() && !platform::key_event_awaited() && GetFocus() != hwnd_of(panel.field()); },
+            [&] {
+                return released.load() && !platform::key_event_awaited() &&
+                       GetFocus() != hwnd_of(panel.field());
+            },
             5000ms);
         finger.join();
         ASSERT_TRUE(released.load()) << "the capture never waited for the key";

@@ -27,7 +27,8 @@ Releases releases;
 
 void record_release(std::wstring_view name) noexcept {
     const std::size_t n = name.size() < releases.last.size() ? name.size() : releases.last.size();
-    for (std::size_t i = 0; i < n; ++i) releases.last[i] = name[i];
+    for (std::size_t i = 0; i < n; ++i)
+        releases.last[i] = name[i];
     releases.last_size.store(n, std::memory_order_relaxed);
     releases.count.fetch_add(1, std::memory_order_release);
 }
@@ -51,7 +52,7 @@ bool hook_saw(std::uint64_t before, std::uint64_t n) {
 }
 
 class KeyboardHook : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(platform::install_keyboard_hook());
         platform::set_key_release_handler(&record_release);
@@ -71,14 +72,27 @@ struct NamedKey {
 // A key reaches the hook with its scan code from a keyboard, and with scan code 0 when a program
 // injects the virtual key alone: both must give the same name, the one the key capture shows.
 TEST_F(KeyboardHook, ReleasesAreNamedAlikeWithAndWithoutScanCode) {
-    const NamedKey keys[] = {{'X', L"X"}, {'A', L"A"}, {'7', L"7"}, {VK_F2, L"F2"}, {VK_F12, L"F12"},
-                             {VK_SPACE, L"SPACE"}};
+    const NamedKey keys[] = {{'X', L"X"},
+                             {'7', L"7"},
+                             {VK_F2, L"F2"},
+                             {VK_F12, L"F12"},
+                             {VK_SPACE, L"SPACE"},
+                             {VK_RETURN, L"ENTER"},
+                             {VK_LEFT, L"LEFT"},
+                             {VK_DELETE, L"DELETE"},
+                             {VK_NUMPAD5, L"NUMPAD5"},
+                             {VK_RCONTROL, L"CTRL_R"},
+                             {VK_LSHIFT, L"SHIFT_L"},
+                             {VK_OEM_1, L"SEMICOLON"}};
     for (const NamedKey& key : keys) {
         SCOPED_TRACE(testing::Message() << "vk 0x" << std::hex << key.vk);
         const WORD scan = static_cast<WORD>(MapVirtualKeyW(key.vk, MAPVK_VK_TO_VSC));
         for (const WORD given_scan : {scan, WORD{0}}) {
             const int before = releases.count.load();
-            send_key(key.vk, given_scan, KEYEVENTF_KEYUP);
+            // With the scan code, a key of the extended block says so, as a keyboard does.
+            const DWORD extended =
+                given_scan != 0 && support::is_extended_key(key.vk) ? KEYEVENTF_EXTENDEDKEY : 0;
+            send_key(key.vk, given_scan, KEYEVENTF_KEYUP | extended);
             ASSERT_TRUE(support::wait_until([&] { return releases.count.load() > before; }, 5000ms));
             EXPECT_EQ(last_release(), key.name) << "scan " << given_scan;
         }
@@ -86,11 +100,25 @@ TEST_F(KeyboardHook, ReleasesAreNamedAlikeWithAndWithoutScanCode) {
     }
 }
 
+// A key without a name is still a release: it withdraws a pending hotkey request like any other key.
+TEST_F(KeyboardHook, AReleaseOfAKeyWithoutANameComesWithAnEmptyName) {
+    constexpr WORD unassigned = 0xE8; // no key, no name
+    ASSERT_TRUE(platform::key_event_name(unassigned, 0, false).empty());
+    const int before = releases.count.load();
+    send_key('X', 0, KEYEVENTF_KEYUP);
+    ASSERT_TRUE(support::wait_until([&] { return releases.count.load() > before; }, 5000ms));
+    ASSERT_EQ(last_release(), L"X");
+    send_key(unassigned, 0, KEYEVENTF_KEYUP);
+    ASSERT_TRUE(support::wait_until([&] { return releases.count.load() > before + 1; }, 5000ms));
+    EXPECT_EQ(last_release(), L"");
+}
+
 TEST_F(KeyboardHook, PressesAreNoReleases) {
     const int before = releases.count.load();
     const std::uint64_t events = platform::keyboard_hook_event_count();
     // Three presses, as a held key repeats, then the release.
-    for (int i = 0; i < 3; ++i) support::key_down('X');
+    for (int i = 0; i < 3; ++i)
+        support::key_down('X');
     ASSERT_TRUE(hook_saw(events, 3));
     EXPECT_EQ(releases.count.load(), before);
     support::key_up('X');

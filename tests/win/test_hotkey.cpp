@@ -19,7 +19,7 @@ using hotkey_test::Panel;
 
 // Redirects this process's standard output into a pipe for the life of the object.
 class StdoutCapture {
-public:
+  public:
     StdoutCapture() {
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
         CreatePipe(&read_, &write_, &sa, 1 << 16);
@@ -43,12 +43,12 @@ public:
         return out;
     }
 
-private:
+  private:
     HANDLE read_ = nullptr, write_ = nullptr, old_ = nullptr;
 };
 
 class Watcher : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         // The first cycle reads the field, as the watcher's first read does.
         ASSERT_TRUE(method::hotkey_poll_cycle());
@@ -60,7 +60,7 @@ protected:
 
 struct Sequence {
     const char* what;
-    std::vector<std::wstring> releases;  // all within one poll cycle
+    std::vector<std::wstring> releases; // all within one poll cycle
     bool toggles;
 };
 
@@ -73,7 +73,8 @@ TEST_P(Releases, WithinOneCycleGiveAtMostOneToggle) {
         SCOPED_TRACE(running ? "while clicking runs" : "while clicking is stopped");
         if (running) method::cycle_click();
         ASSERT_EQ(Store::flag.load(), running);
-        for (const std::wstring& name : GetParam().releases) method::on_release_callback(name);
+        for (const std::wstring& name : GetParam().releases)
+            method::on_release_callback(name);
         ASSERT_TRUE(method::hotkey_poll_cycle());
         EXPECT_EQ(Store::flag.load(), GetParam().toggles ? !running : running);
         EXPECT_FALSE(Store::on_release_callback_flag.load());
@@ -84,19 +85,20 @@ TEST_P(Releases, WithinOneCycleGiveAtMostOneToggle) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cycle, Releases,
-    testing::Values(Sequence{"none", {}, false}, Sequence{"hotkey", {L"X"}, true},
-                    Sequence{"hotkey twice", {L"X", L"X"}, true}, Sequence{"hotkey then another", {L"X", L"Q"}, false},
-                    Sequence{"another then hotkey", {L"Q", L"X"}, true},
-                    Sequence{"hotkey then a key without a name", {L"X", L""}, false},
-                    Sequence{"a name that only begins like the hotkey", {L"XX"}, false},
-                    Sequence{"another key only", {L"F2"}, false}),
-    [](const testing::TestParamInfo<Sequence>& info) {
-        std::string name;
-        for (const char c : std::string(info.param.what)) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Cycle, Releases,
+                         testing::Values(Sequence{"none", {}, false}, Sequence{"hotkey", {L"X"}, true},
+                                         Sequence{"hotkey twice", {L"X", L"X"}, true},
+                                         Sequence{"hotkey then another", {L"X", L"Q"}, false},
+                                         Sequence{"another then hotkey", {L"Q", L"X"}, true},
+                                         Sequence{"hotkey then a key without a name", {L"X", L""}, false},
+                                         Sequence{"a name that only begins like the hotkey", {L"XX"}, false},
+                                         Sequence{"another key only", {L"F2"}, false}),
+                         [](const testing::TestParamInfo<Sequence>& info) {
+                             std::string name;
+                             for (const char c : std::string(info.param.what))
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
 
 TEST_F(Watcher, EveryReleaseTurnsTheRequestOnOrOff) {
     method::on_release_callback(L"X");

@@ -34,8 +34,7 @@ void get_key_value(GUI& builder) {
         // without a name leaves it as well: no release could ever match it.
         if (platform::install_keyboard_hook()) {
             const std::optional<std::wstring> name = platform::wait_next_key_event();
-            if (name && !name->empty())
-                builder.get_local_vars().at(L"var_hotkey")->set(logic::upper(*name));
+            if (name && !name->empty()) builder.get_local_vars().at(L"var_hotkey")->set(logic::upper(*name));
         }
         Store::background_click_entry_var_hotkey = builder.entry_value.at(L"entry_var_hotkey");
         // Away from the field, so that further keys start no capture until the user clicks into it
