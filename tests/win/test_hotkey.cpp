@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
+#include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"
 
 namespace {
@@ -99,6 +103,41 @@ INSTANTIATE_TEST_SUITE_P(Cycle, Releases,
                                  name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
                              return name;
                          });
+
+// Reads of the hotkey field, and whether each came from the field's own thread or was sent across.
+WNDPROC field_procedure = nullptr;
+std::atomic<int> reads{0}, sent_reads{0};
+LRESULT CALLBACK count_reads(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_GETTEXT) {
+        ++reads;
+        if (InSendMessage()) ++sent_reads;
+    }
+    return CallWindowProcW(field_procedure, window, message, w, l);
+}
+
+// From its own thread the watcher neither reads the field nor runs a request itself: both are
+// handed to the GUI thread, and the cycle returns once they have run there.
+TEST_F(Watcher, ACycleOnTheWatchersThreadRunsItsWidgetWorkOnTheGuiThread) {
+    field_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+        hotkey_test::hwnd_of(panel.field()), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&count_reads)));
+    reads = 0;
+    sent_reads = 0;
+    panel.var_hotkey().set(L"F2");
+    method::on_release_callback(L"X");
+    std::atomic<bool> done{false}, served{false};
+    std::thread watcher([&] {
+        served = method::hotkey_poll_cycle();
+        // Everything the cycle handed over has run by now.
+        EXPECT_TRUE(Store::hwnd_tip->visible());
+        done = true;
+    });
+    EXPECT_TRUE(support::wait_until([&] { return done.load(); }, std::chrono::milliseconds(5000)));
+    watcher.join();
+    EXPECT_TRUE(served.load());
+    EXPECT_GE(reads.load(), 1);
+    EXPECT_EQ(sent_reads.load(), 0);
+    EXPECT_EQ(*method::hotkey_in_force(), L"F2");
+}
 
 TEST_F(Watcher, EveryReleaseTurnsTheRequestOnOrOff) {
     method::on_release_callback(L"X");
