@@ -245,7 +245,8 @@ int main(int argc, char** argv) {
             std::chrono::milliseconds(5000));
         if (!answered) {
             std::printf("  the watcher never answered the hotkey\n");
-            return 1;
+            target.process().terminate();
+            ExitProcess(1);
         }
     }
     const std::vector<double> hooked_send = send_input_costs(2000);
@@ -346,6 +347,8 @@ int main(int argc, char** argv) {
                 "hook still answers: %s\n",
                 burst_ms, all_seen ? "yes" : "NO", toggled ? "YES" : "no", still_answers ? "yes" : "NO");
     std::fflush(stdout);
-    // The watcher thread never ends; the process does, here, without tearing down under it.
+    // The watcher thread never ends; the process does, here, without tearing down under it. The click
+    // target is ended first: no destructor runs after ExitProcess.
+    target.process().terminate();
     ExitProcess(missed == 0 && all_seen && !toggled && still_answers ? 0 : 1);
 }
