@@ -199,11 +199,21 @@ Process::Process(const std::wstring& program, ProcessOptions options) {
     }
 
     PROCESS_INFORMATION info{};
-    const BOOL started = CreateProcessW(
-        program.c_str(), line.data(), nullptr, nullptr, options.capture_output ? TRUE : FALSE, flags,
-        environment.empty() ? nullptr : environment.data(),
-        options.working_directory.empty() ? nullptr : options.working_directory.c_str(), &startup.StartupInfo, &info);
-    const DWORD error = GetLastError();
+    BOOL started = FALSE;
+    DWORD error = 0;
+    // Under Wine, process creation fails now and then with ERROR_INTERNAL_ERROR while many processes
+    // start at once; that failure says nothing about the program, so the start is tried again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        std::wstring writable = line;  // CreateProcessW may write into its command line
+        started = CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr,
+                                 options.capture_output ? TRUE : FALSE, flags,
+                                 environment.empty() ? nullptr : environment.data(),
+                                 options.working_directory.empty() ? nullptr : options.working_directory.c_str(),
+                                 &startup.StartupInfo, &info);
+        error = GetLastError();
+        if (started || error != ERROR_INTERNAL_ERROR) break;
+        Sleep(50 << attempt);
+    }
     if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
     if (!started) throw platform::error("CreateProcessW", error);
     CloseHandle(info.hThread);
