@@ -341,10 +341,20 @@ TEST(Road, ADragFillsTheFieldsThenTheButtonsClickLeftAndRightPairsAtTheTypedInte
 
     constexpr double interval = 0.05;
     constexpr std::size_t pairs = 20;
+    // An interval that is not greater than zero is refused with its tip, and nothing starts.
+    HWND wrong_value_tip = support::find_child(tool.main(), L"Static", L"请输入正确的值");
+    ASSERT_NE(wrong_value_tip, nullptr);
+    EXPECT_FALSE(shown(wrong_value_tip));
+    ASSERT_NO_FATAL_FAILURE(tool.type_interval(L"0"));
+    ASSERT_NO_FATAL_FAILURE(tool.press(tool.button(L"启动脚本")));
+    ASSERT_TRUE(support::wait_until([&] { return shown(wrong_value_tip); }, 5s));
+    EXPECT_FALSE(shown(tool.button(L"停止脚本")));
+
     ASSERT_NO_FATAL_FAILURE(tool.type_interval(L"0.05"));
 
     // Left pairs, from the start button to the stop button.
     ASSERT_NO_FATAL_FAILURE(tool.start_clicking());
+    EXPECT_FALSE(shown(wrong_value_tip)) << "a valid start takes the tip away";
     ASSERT_TRUE(wait_for_button_messages(target.log(), 2 * pairs, 20s)) << button_count(target.log());
     ASSERT_NO_FATAL_FAILURE(tool.stop_clicking());
     const std::size_t after_left = settled_button_count(target.log(), 500ms);
