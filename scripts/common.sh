@@ -62,7 +62,7 @@ kestrova_ensure_packages() {
 # Wine is installed without its recommendations (sound, printing, GStreamer, ...), but its X11 driver
 # loads these libraries at run time and draws differently without them (no XRender: no alpha-blended
 # text or icons), so they are asked for by name.
-KESTROVA_WINE_PACKAGES=(wine wine64 xvfb xauth fonts-wqy-microhei
+KESTROVA_WINE_PACKAGES=(wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei
     libxrender1 libxcursor1 libxi6 libxrandr2 libxinerama1 libxcomposite1 libxfixes3)
 KESTROVA_MINGW_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     mingw-w64-x86-64-dev googletest)
