@@ -65,6 +65,17 @@ Pixels copy_out(IWICBitmapSource* source, const std::wstring& path) {
     return out;
 }
 
+// A WIC bitmap holding a copy of the pixels.
+ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const Pixels& pixels, const std::wstring& what) {
+    ComPtr<IWICBitmap> bitmap;
+    check_file(wic->CreateBitmapFromMemory(static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height),
+                                           GUID_WICPixelFormat32bppBGRA, static_cast<UINT>(pixels.width) * 4,
+                                           static_cast<UINT>(pixels.bgra.size()),
+                                           const_cast<BYTE*>(pixels.bgra.data()), bitmap.GetAddressOf()),
+               "IWICImagingFactory::CreateBitmapFromMemory", what);
+    return bitmap;
+}
+
 } // namespace
 
 Pixels read_image_file(const std::wstring& path) {
@@ -89,13 +100,7 @@ void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
         throw error("write_png (pixel buffer of the wrong size)", ERROR_INVALID_PARAMETER);
     IWICImagingFactory* wic = factory();
 
-    // Encode into memory first, so that a failure never leaves a half-written file behind.
-    ComPtr<IWICBitmap> bitmap;
-    check_file(wic->CreateBitmapFromMemory(static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height),
-                                           GUID_WICPixelFormat32bppBGRA, static_cast<UINT>(pixels.width) * 4,
-                                           static_cast<UINT>(pixels.bgra.size()),
-                                           const_cast<BYTE*>(pixels.bgra.data()), bitmap.GetAddressOf()),
-               "IWICImagingFactory::CreateBitmapFromMemory", path);
+    ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, path);
 
     ComPtr<IWICStream> stream;
     check_file(wic->CreateStream(stream.GetAddressOf()), "IWICImagingFactory::CreateStream", path);
@@ -131,12 +136,7 @@ Pixels resize(const Pixels& pixels, int width, int height) {
     const std::wstring what = L"(resize)";
     if (width <= 0 || height <= 0) throw error("resize (size not positive)", ERROR_INVALID_PARAMETER);
     IWICImagingFactory* wic = factory();
-    ComPtr<IWICBitmap> bitmap;
-    check_file(wic->CreateBitmapFromMemory(static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height),
-                                           GUID_WICPixelFormat32bppBGRA, static_cast<UINT>(pixels.width) * 4,
-                                           static_cast<UINT>(pixels.bgra.size()),
-                                           const_cast<BYTE*>(pixels.bgra.data()), bitmap.GetAddressOf()),
-               "IWICImagingFactory::CreateBitmapFromMemory", what);
+    ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, what);
     ComPtr<IWICBitmapScaler> scaler;
     check_file(wic->CreateBitmapScaler(scaler.GetAddressOf()), "IWICImagingFactory::CreateBitmapScaler", what);
     check_file(scaler->Initialize(bitmap.Get(), static_cast<UINT>(width), static_cast<UINT>(height),

@@ -30,14 +30,21 @@ void Widget::place(double x, double y) {
     place(x, y, natural.width, natural.height);
 }
 
+namespace {
+
+// Whole pixels at the last moment: each edge is rounded, and the size is what lies between them.
+RECT pixel_rect(const Container& parent, const Geometry& g) {
+    const platform::point origin = parent.content_origin();
+    return {detail::to_pixels(origin.x + g.x), detail::to_pixels(origin.y + g.y),
+            detail::to_pixels(origin.x + g.x + g.width), detail::to_pixels(origin.y + g.y + g.height)};
+}
+
+} // namespace
+
 void Widget::place(double x, double y, double width, double height) {
     requested_ = {x, y, width, height};
-    const platform::point origin = parent_->content_origin();
-    const int left = detail::to_pixels(origin.x + x);
-    const int top = detail::to_pixels(origin.y + y);
-    const int right = detail::to_pixels(origin.x + x + width);
-    const int bottom = detail::to_pixels(origin.y + y + height);
-    SetWindowPos(hwnd_of(window_), nullptr, left, top, right - left, bottom - top,
+    const RECT r = pixel_rect(*parent_, requested_);
+    SetWindowPos(hwnd_of(window_), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
@@ -316,14 +323,10 @@ Group::Group(Container* parent, std::wstring_view text, Style style) : style_(st
 
 void Group::place(double x, double y, double width, double height) {
     requested_ = {x, y, width, height};
-    const platform::point origin = parent_->content_origin();
-    const int left = detail::to_pixels(origin.x + x);
-    const int top = detail::to_pixels(origin.y + y);
-    const int right = detail::to_pixels(origin.x + x + width);
-    const int bottom = detail::to_pixels(origin.y + y + height);
-    SetWindowPos(hwnd_of(window_), HWND_BOTTOM, left, top, right - left, bottom - top,
+    const RECT r = pixel_rect(*parent_, requested_);
+    SetWindowPos(hwnd_of(window_), HWND_BOTTOM, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetWindowPos(hwnd_of(frame_), HWND_BOTTOM, 0, 0, right - left, bottom - top, SWP_NOACTIVATE);
+    SetWindowPos(hwnd_of(frame_), HWND_BOTTOM, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
 }
 
 void Group::child_added() {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/win/support/std_capture.h"
+
 #include <memory>
 #include <string>
 
@@ -29,35 +31,6 @@ struct Screen {
     std::unique_ptr<GUI> builder;
 };
 
-// Redirects this process's standard error into a pipe for the life of the object.
-class StderrCapture {
-public:
-    StderrCapture() {
-        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-        CreatePipe(&read_, &write_, &sa, 1 << 16);
-        old_ = GetStdHandle(STD_ERROR_HANDLE);
-        SetStdHandle(STD_ERROR_HANDLE, write_);
-    }
-    ~StderrCapture() {
-        SetStdHandle(STD_ERROR_HANDLE, old_);
-        CloseHandle(write_);
-        CloseHandle(read_);
-    }
-    std::string text() {
-        std::string out;
-        DWORD available = 0;
-        while (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-            char buffer[4096];
-            DWORD got = 0;
-            if (!ReadFile(read_, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-            out.append(buffer, got);
-        }
-        return out;
-    }
-
-private:
-    HANDLE read_ = nullptr, write_ = nullptr, old_ = nullptr;
-};
 
 struct WindowCase {
     double rate;
@@ -283,7 +256,7 @@ TEST(Buttons, WithoutUsableActionReportOnStandardErrorWhenPressedAndGoOn) {
     GUI& b = *screen.builder;
     b.set_button({{L"无", {{"x", 1}, {"y", 1}, {"name", L"none"}}},
                   {L"未知", {{"x", 1}, {"y", 40}, {"name", L"unknown"}, {"callback", L"no_such_action"}}}});
-    StderrCapture err;
+    support::StdCapture err(STD_ERROR_HANDLE);
     b.get_button_value().at(L"none")->press();
     b.get_button_value().at(L"unknown")->press();
     const std::string text = err.text();
@@ -331,7 +304,7 @@ TEST(RadioButtons, UnknownActionFailsBeforeTheButtonExistsMissingOneReportsOnCho
     EXPECT_TRUE(screen.window->children().empty());
     screen.builder->set_radiobutton(shared, {{L"乙", {{"x", 1}, {"y", 1}, {"value", 2}}}});
     auto& radio = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
-    StderrCapture err;
+    support::StdCapture err(STD_ERROR_HANDLE);
     SendMessageW(hwnd(radio), BM_CLICK, 0, 0);
     EXPECT_EQ(shared.get(), L"2");
     EXPECT_NE(err.text().find("乙"), std::string::npos);

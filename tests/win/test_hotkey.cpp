@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/win/support/std_capture.h"
+
 #include <cctype>
 #include <atomic>
 #include <chrono>
@@ -21,35 +23,6 @@ namespace {
 
 using hotkey_test::Panel;
 
-// Redirects this process's standard output into a pipe for the life of the object.
-class StdoutCapture {
-  public:
-    StdoutCapture() {
-        SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
-        CreatePipe(&read_, &write_, &sa, 1 << 16);
-        old_ = GetStdHandle(STD_OUTPUT_HANDLE);
-        SetStdHandle(STD_OUTPUT_HANDLE, write_);
-    }
-    ~StdoutCapture() {
-        SetStdHandle(STD_OUTPUT_HANDLE, old_);
-        CloseHandle(write_);
-        CloseHandle(read_);
-    }
-    std::string text() const {
-        std::string out;
-        DWORD available = 0;
-        while (PeekNamedPipe(read_, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-            char buffer[4096];
-            DWORD got = 0;
-            if (!ReadFile(read_, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-            out.append(buffer, got);
-        }
-        return out;
-    }
-
-  private:
-    HANDLE read_ = nullptr, write_ = nullptr, old_ = nullptr;
-};
 
 class Watcher : public ::testing::Test {
   protected:
@@ -192,7 +165,7 @@ TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
     ASSERT_TRUE(Store::flag.load());
     std::string out;
     {
-        StdoutCapture capture;
+        support::StdCapture capture(STD_OUTPUT_HANDLE);
         module::get_key_value(*panel.capture_builder);
         out = capture.text();
     }
