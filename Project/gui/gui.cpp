@@ -26,7 +26,8 @@ const std::wstring& Value::text() const {
 std::wstring Value::as_text() const {
     if (const std::wstring* t = std::get_if<std::wstring>(&v_)) return *t;
     if (const double* n = std::get_if<double>(&v_)) {
-        if (std::trunc(*n) == *n && std::fabs(*n) < 9.0e15) return logic::integer_text(static_cast<long long>(*n));
+        if (std::trunc(*n) == *n && std::fabs(*n) < 9.0e15)
+            return logic::integer_text(static_cast<long long>(*n));
         return logic::double_text(*n);
     }
     return {};
@@ -51,7 +52,8 @@ std::string describe(std::string_view kind, std::wstring_view text) {
 }
 
 // A key that the record must have, as a number.
-double required_number(const Record& record, std::string_view key, std::string_view kind, std::wstring_view text) {
+double required_number(const Record& record, std::string_view key, std::string_view kind,
+                       std::wstring_view text) {
     const Value* value = record.find(key);
     if (value == nullptr)
         throw table_error(describe(kind, text) + " has no key \"" + std::string(key) + "\"");
@@ -61,7 +63,8 @@ double required_number(const Record& record, std::string_view key, std::string_v
 }
 
 // A style key: absent -> "primary"; present -> its text.
-toolkit::Style style_key(const Record& record, std::string_view key, std::string_view kind, std::wstring_view text) {
+toolkit::Style style_key(const Record& record, std::string_view key, std::string_view kind,
+                         std::wstring_view text) {
     const Value* value = record.find(key);
     if (value == nullptr) return toolkit::Style::primary;
     try {
@@ -85,9 +88,11 @@ void report(std::wstring_view text) {
 
 // ---- GUI ----
 
-GUI::GUI(toolkit::Container& container) : init_window_name(container), screen_scale_rate(Store::screen_scale_rate) {}
+GUI::GUI(toolkit::Container& container)
+    : init_window_name(container), screen_scale_rate(Store::screen_scale_rate) {}
 
-void GUI::set_init_window(std::wstring_view window_title, std::array<double, 2> size, const std::wstring& icon) {
+void GUI::set_init_window(std::wstring_view window_title, std::array<double, 2> size,
+                          const std::wstring& icon) {
     auto& window = dynamic_cast<toolkit::MainWindow&>(init_window_name);
     window.set_title(window_title);
     window.set_client_size(logic::truncate_pixels(size[0], screen_scale_rate),
@@ -97,8 +102,9 @@ void GUI::set_init_window(std::wstring_view window_title, std::array<double, 2> 
     window.set_icon_from_file(icon);
 }
 
-toolkit::Group& GUI::set_init_labelframe(std::wstring_view text, double x, double y, double width, double height,
-                                         std::wstring_view position, std::wstring_view labelframe_style) {
+toolkit::Group& GUI::set_init_labelframe(std::wstring_view text, double x, double y, double width,
+                                         double height, std::wstring_view position,
+                                         std::wstring_view labelframe_style) {
     toolkit::Style style;
     try {
         style = toolkit::style_from_name(labelframe_style);
@@ -127,7 +133,8 @@ toolkit::Group& GUI::set_init_labelframe(std::wstring_view text, double x, doubl
     } else if (position == L"se") {
         fx = 1, fy = 1;
     } else {
-        throw table_error(describe("labelled group", text) + ": unknown position \"" + logic::to_utf8(position) + "\"");
+        throw table_error(describe("labelled group", text) + ": unknown position \"" +
+                          logic::to_utf8(position) + "\"");
     }
     toolkit::Group& group = init_window_name.add_group(text, style);
     group.place(x * screen_scale_rate - fx * w, y * screen_scale_rate - fy * h, w, h);
@@ -218,8 +225,8 @@ void GUI::set_button(const Table& create_button_component) {
                     return;
                 }
                 if (has_argument ? named->one_argument == nullptr : named->no_argument == nullptr) {
-                    report(L"kestrova: the action \"" + logic::from_utf8(action) + L"\" of the button \"" + button_text +
-                           (has_argument ? L"\" takes no argument" : L"\" needs an argument"));
+                    report(L"kestrova: the action \"" + logic::from_utf8(action) + L"\" of the button \"" +
+                           button_text + (has_argument ? L"\" takes no argument" : L"\" needs an argument"));
                     return;
                 }
                 if (has_argument)
@@ -229,7 +236,9 @@ void GUI::set_button(const Table& create_button_component) {
             };
         } else {
             const std::wstring button_text = text;
-            on_press = [button_text] { report(L"kestrova: the button \"" + button_text + L"\" has no action"); };
+            on_press = [button_text] {
+                report(L"kestrova: the button \"" + button_text + L"\" has no action");
+            };
         }
         toolkit::Button& button = init_window_name.add_button(text, style, std::move(on_press));
         button.place(x * rate, y * rate);
@@ -255,12 +264,15 @@ void GUI::set_radiobutton(toolkit::TextVar& var, const Table& create_radiobutton
             on_choose = [named, shared] { named->one_argument(shared->get()); };
         } else {
             const std::wstring radio_text = text;
-            on_choose = [radio_text] { report(L"kestrova: the radio button \"" + radio_text + L"\" has no action"); };
+            on_choose = [radio_text] {
+                report(L"kestrova: the radio button \"" + radio_text + L"\" has no action");
+            };
         }
         const double x = required_number(record, "x", "radio button", text);
         const double y = required_number(record, "y", "radio button", text);
         const toolkit::Style style = style_key(record, "btn_style", "radio button", text);
-        toolkit::RadioButton& radio = init_window_name.add_radio(text, style, var, value_text, std::move(on_choose));
+        toolkit::RadioButton& radio =
+            init_window_name.add_radio(text, style, var, value_text, std::move(on_choose));
         radio.place(x * rate, y * rate);
     }
 }

@@ -14,7 +14,7 @@
 
 // A value in a record: null, a number or a text.
 class Value {
-public:
+  public:
     Value(std::nullptr_t) : v_(nullptr) {}
     Value(int n) : v_(static_cast<double>(n)) {}
     Value(double n) : v_(n) {}
@@ -30,19 +30,19 @@ public:
     // A number as its display text, a text as it is; null as an empty text.
     std::wstring as_text() const;
 
-private:
+  private:
     std::variant<std::nullptr_t, double, std::wstring> v_;
 };
 
 // A table record: keys with values. A key that is present counts even when its value is null.
 class Record {
-public:
+  public:
     Record() = default;
     Record(std::initializer_list<std::pair<std::string, Value>> keys) : keys_(keys) {}
     const Value* find(std::string_view key) const;
     bool has(std::string_view key) const { return find(key) != nullptr; }
 
-private:
+  private:
     std::vector<std::pair<std::string, Value>> keys_;
 };
 
@@ -53,23 +53,24 @@ using EntryTable = std::vector<Record>;
 // A table that the builder cannot lay out: a required key missing or of the wrong kind, an unknown
 // style or action.
 class table_error : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class GUI {
-public:
+  public:
     explicit GUI(toolkit::Container& init_window_name);
     GUI(const GUI&) = delete;
     GUI& operator=(const GUI&) = delete;
 
     // For the main window's builder only.
-    void set_init_window(std::wstring_view window_title, std::array<double, 2> size, const std::wstring& icon);
+    void set_init_window(std::wstring_view window_title, std::array<double, 2> size,
+                         const std::wstring& icon);
 
     // A labelled group in this builder's container; position names the point that lies at (x, y):
     // "center", "nw", "n", "ne", "w", "e", "sw", "s", "se".
-    toolkit::Group& set_init_labelframe(std::wstring_view text, double x, double y, double width, double height,
-                                        std::wstring_view position = L"center",
+    toolkit::Group& set_init_labelframe(std::wstring_view text, double x, double y, double width,
+                                        double height, std::wstring_view position = L"center",
                                         std::wstring_view labelframe_style = L"primary");
 
     void set_label(const Table& create_label_component);
@@ -88,7 +89,7 @@ public:
     toolkit::Registry<toolkit::Button> button_value;
     toolkit::Registry<toolkit::Label> label_name;
 
-private:
+  private:
     // Variables stay alive when a later registration replaces them: their fields still show them.
     std::vector<std::unique_ptr<toolkit::TextVar>> owned_vars_;
 };

@@ -36,7 +36,9 @@ void append_wide(std::wstring& out, char32_t c) {
     out += static_cast<wchar_t>(c);
 }
 
-bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool is_surrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
 } // namespace
 

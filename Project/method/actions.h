@@ -7,8 +7,9 @@ namespace method {
 
 struct NamedAction {
     std::string_view name;
-    void (*no_argument)();                    // for records without an argument; null when it needs one
-    void (*one_argument)(std::wstring_view);  // for records with fun_p, and radio buttons; null when it takes none
+    void (*no_argument)(); // for records without an argument; null when it needs one
+    void (*one_argument)(
+        std::wstring_view); // for records with fun_p, and radio buttons; null when it takes none
 };
 
 // The action of that name, or null.

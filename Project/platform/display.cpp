@@ -23,11 +23,12 @@ void declare_dpi_awareness() noexcept {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     if (user32 == nullptr) return;
     using set_context_fn = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
-    auto set_context =
-        reinterpret_cast<set_context_fn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+    auto set_context = reinterpret_cast<set_context_fn>(
+        reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
     if (set_context != nullptr && set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return;
     using set_aware_fn = BOOL(WINAPI*)();
-    auto set_aware = reinterpret_cast<set_aware_fn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+    auto set_aware =
+        reinterpret_cast<set_aware_fn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
     if (set_aware != nullptr) set_aware();
 }
 

@@ -7,12 +7,12 @@
 namespace platform {
 
 class error : public std::runtime_error {
-public:
+  public:
     // code is a GetLastError value, or an HRESULT when is_hresult is set.
     error(std::string_view call, unsigned long code, bool is_hresult = false);
     unsigned long code() const noexcept { return code_; }
 
-private:
+  private:
     unsigned long code_;
 };
 

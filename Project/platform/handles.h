@@ -7,9 +7,8 @@
 namespace platform {
 
 // Owns a value that a single function releases; Null is the value that needs no release.
-template <class T, auto Release, auto Null = T{}>
-class unique_handle {
-public:
+template <class T, auto Release, auto Null = T{}> class unique_handle {
+  public:
     unique_handle() noexcept = default;
     explicit unique_handle(T value) noexcept : value_(value) {}
     unique_handle(const unique_handle&) = delete;
@@ -33,17 +32,29 @@ public:
         return &value_;
     }
 
-private:
+  private:
     T value_ = Null;
 };
 
 namespace detail {
-inline void close_handle(HANDLE h) noexcept { CloseHandle(h); }
-inline void destroy_icon(HICON h) noexcept { DestroyIcon(h); }
-inline void delete_dc(HDC h) noexcept { DeleteDC(h); }
-inline void delete_object(HGDIOBJ h) noexcept { DeleteObject(h); }
-inline void destroy_window(HWND h) noexcept { DestroyWindow(h); }
-inline void unhook(HHOOK h) noexcept { UnhookWindowsHookEx(h); }
+inline void close_handle(HANDLE h) noexcept {
+    CloseHandle(h);
+}
+inline void destroy_icon(HICON h) noexcept {
+    DestroyIcon(h);
+}
+inline void delete_dc(HDC h) noexcept {
+    DeleteDC(h);
+}
+inline void delete_object(HGDIOBJ h) noexcept {
+    DeleteObject(h);
+}
+inline void destroy_window(HWND h) noexcept {
+    DestroyWindow(h);
+}
+inline void unhook(HHOOK h) noexcept {
+    UnhookWindowsHookEx(h);
+}
 } // namespace detail
 
 using unique_kernel_handle = unique_handle<HANDLE, detail::close_handle>;
@@ -58,7 +69,7 @@ using unique_hook = unique_handle<HHOOK, detail::unhook>;
 
 // A device context obtained with GetDC, given back with ReleaseDC.
 class window_dc {
-public:
+  public:
     explicit window_dc(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
     window_dc(const window_dc&) = delete;
     window_dc& operator=(const window_dc&) = delete;
@@ -68,14 +79,14 @@ public:
     HDC get() const noexcept { return dc_; }
     explicit operator bool() const noexcept { return dc_ != nullptr; }
 
-private:
+  private:
     HWND window_;
     HDC dc_;
 };
 
 // Puts the previously selected object back into a device context.
 class select_object {
-public:
+  public:
     select_object(HDC dc, HGDIOBJ object) noexcept : dc_(dc), old_(SelectObject(dc, object)) {}
     select_object(const select_object&) = delete;
     select_object& operator=(const select_object&) = delete;
@@ -84,7 +95,7 @@ public:
     }
     bool ok() const noexcept { return old_ != nullptr && old_ != HGDI_ERROR; }
 
-private:
+  private:
     HDC dc_;
     HGDIOBJ old_;
 };

@@ -17,7 +17,7 @@ namespace {
 
 // One WIC factory per thread, with COM initialised for as long as the thread keeps it.
 class wic {
-public:
+  public:
     wic() {
         const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
         uninitialize_ = SUCCEEDED(hr);
@@ -33,7 +33,7 @@ public:
     }
     IWICImagingFactory* factory() const { return factory_.Get(); }
 
-private:
+  private:
     bool uninitialize_ = false;
     ComPtr<IWICImagingFactory> factory_;
 };
@@ -81,15 +81,16 @@ ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const Pixels& pixels, const std
 Pixels read_image_file(const std::wstring& path) {
     IWICImagingFactory* wic = factory();
     ComPtr<IWICBitmapDecoder> decoder;
-    check_file(wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnDemand,
-                                              decoder.GetAddressOf()),
+    check_file(wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
+                                              WICDecodeMetadataCacheOnDemand, decoder.GetAddressOf()),
                "IWICImagingFactory::CreateDecoderFromFilename", path);
     ComPtr<IWICBitmapFrameDecode> frame;
     check_file(decoder->GetFrame(0, frame.GetAddressOf()), "IWICBitmapDecoder::GetFrame", path);
     ComPtr<IWICFormatConverter> converter;
-    check_file(wic->CreateFormatConverter(converter.GetAddressOf()), "IWICImagingFactory::CreateFormatConverter", path);
-    check_file(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                     WICBitmapPaletteTypeCustom),
+    check_file(wic->CreateFormatConverter(converter.GetAddressOf()),
+               "IWICImagingFactory::CreateFormatConverter", path);
+    check_file(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone,
+                                     nullptr, 0.0, WICBitmapPaletteTypeCustom),
                "IWICFormatConverter::Initialize", path);
     return copy_out(converter.Get(), path);
 }
@@ -104,13 +105,16 @@ void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
 
     ComPtr<IWICStream> stream;
     check_file(wic->CreateStream(stream.GetAddressOf()), "IWICImagingFactory::CreateStream", path);
-    check_file(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE), "IWICStream::InitializeFromFilename", path);
+    check_file(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE),
+               "IWICStream::InitializeFromFilename", path);
     ComPtr<IWICBitmapEncoder> encoder;
     check_file(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.GetAddressOf()),
                "IWICImagingFactory::CreateEncoder", path);
-    check_file(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "IWICBitmapEncoder::Initialize", path);
+    check_file(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache), "IWICBitmapEncoder::Initialize",
+               path);
     ComPtr<IWICBitmapFrameEncode> frame;
-    check_file(encoder->CreateNewFrame(frame.GetAddressOf(), nullptr), "IWICBitmapEncoder::CreateNewFrame", path);
+    check_file(encoder->CreateNewFrame(frame.GetAddressOf(), nullptr), "IWICBitmapEncoder::CreateNewFrame",
+               path);
     check_file(frame->Initialize(nullptr), "IWICBitmapFrameEncode::Initialize", path);
     check_file(frame->SetSize(static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height)),
                "IWICBitmapFrameEncode::SetSize", path);
@@ -120,8 +124,8 @@ void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
     ComPtr<IWICBitmapSource> source = bitmap;
     if (format != GUID_WICPixelFormat32bppBGRA) {
         ComPtr<IWICFormatConverter> converter;
-        check_file(wic->CreateFormatConverter(converter.GetAddressOf()), "IWICImagingFactory::CreateFormatConverter",
-                   path);
+        check_file(wic->CreateFormatConverter(converter.GetAddressOf()),
+                   "IWICImagingFactory::CreateFormatConverter", path);
         check_file(converter->Initialize(bitmap.Get(), format, WICBitmapDitherTypeNone, nullptr, 0.0,
                                          WICBitmapPaletteTypeCustom),
                    "IWICFormatConverter::Initialize", path);
@@ -138,7 +142,8 @@ Pixels resize(const Pixels& pixels, int width, int height) {
     IWICImagingFactory* wic = factory();
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, what);
     ComPtr<IWICBitmapScaler> scaler;
-    check_file(wic->CreateBitmapScaler(scaler.GetAddressOf()), "IWICImagingFactory::CreateBitmapScaler", what);
+    check_file(wic->CreateBitmapScaler(scaler.GetAddressOf()), "IWICImagingFactory::CreateBitmapScaler",
+               what);
     check_file(scaler->Initialize(bitmap.Get(), static_cast<UINT>(width), static_cast<UINT>(height),
                                   WICBitmapInterpolationModeFant),
                "IWICBitmapScaler::Initialize", what);

@@ -124,8 +124,8 @@ void Canvas::paint(void* device) {
             const int left = static_cast<int>(std::floor(item.x1 - image.width_ / 2.0 + 0.5));
             const int top = static_cast<int>(std::floor(item.y1 - image.height_ / 2.0 + 0.5));
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-            GdiAlphaBlend(memory.get(), left, top, image.width_, image.height_, source.get(), 0, 0, image.width_,
-                          image.height_, blend);
+            GdiAlphaBlend(memory.get(), left, top, image.width_, image.height_, source.get(), 0, 0,
+                          image.width_, image.height_, blend);
         }
     }
     BitBlt(dc, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
@@ -151,7 +151,7 @@ void Image::load(const std::wstring& path) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height;  // top row first
+    info.bmiHeader.biHeight = -picture.height; // top row first
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
@@ -175,7 +175,8 @@ void Image::load(const std::wstring& path) {
     height_ = picture.height;
     path_ = path;
     pixels_ = std::move(picture.bgra);
-    for (Canvas* canvas : shown_by_) canvas->repaint();
+    for (Canvas* canvas : shown_by_)
+        canvas->repaint();
 }
 
 } // namespace toolkit

@@ -82,7 +82,8 @@ void ensure_dispatcher() {
     wc.hInstance = instance();
     wc.lpszClassName = dispatch_class;
     RegisterClassExW(&wc);
-    d.window = CreateWindowExW(0, dispatch_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
+    d.window =
+        CreateWindowExW(0, dispatch_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
     if (d.window == nullptr) platform::throw_last_error("CreateWindowEx(dispatcher)");
     d.gui_thread = GetCurrentThreadId();
     d.open = true;
@@ -176,7 +177,8 @@ bool ask_yes_no(std::wstring_view title, std::wstring_view message) {
     // The box belongs to the active main window of this thread, if there is one.
     HWND active = GetActiveWindow();
     if (active != nullptr) owner = active;
-    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    const int answer =
+        MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
     if (answer == 0) platform::throw_last_error("MessageBox");
     return answer == IDYES;
 }

@@ -7,7 +7,9 @@
 
 namespace toolkit::detail {
 
-inline HWND hwnd_of(void* window) noexcept { return static_cast<HWND>(window); }
+inline HWND hwnd_of(void* window) noexcept {
+    return static_cast<HWND>(window);
+}
 
 // Registers the toolkit's window classes once per process; returns the module handle.
 HINSTANCE instance();

@@ -1,6 +1,5 @@
 // The theme: style names and colours, the two fonts, text measuring.
 
-
 #include <cwchar>
 #include <stdexcept>
 
@@ -33,7 +32,7 @@ colour colour_from_name(std::wstring_view name) {
     };
     // Values as the X11 colour names define them.
     static constexpr named table[] = {
-        {L"grey", RGB(0xBE, 0xBE, 0xBE)}, {L"gray", RGB(0xBE, 0xBE, 0xBE)}, {L"black", RGB(0, 0, 0)},
+        {L"grey", RGB(0xBE, 0xBE, 0xBE)},  {L"gray", RGB(0xBE, 0xBE, 0xBE)}, {L"black", RGB(0, 0, 0)},
         {L"white", RGB(0xFF, 0xFF, 0xFF)}, {L"red", RGB(0xFF, 0, 0)},        {L"blue", RGB(0, 0, 0xFF)},
     };
     for (const named& entry : table)
@@ -43,7 +42,8 @@ colour colour_from_name(std::wstring_view name) {
 
 FontInfo font_of(const Widget& widget) {
     FontInfo info;
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(reinterpret_cast<HWND>(widget.handle()), WM_GETFONT, 0, 0));
+    HFONT font =
+        reinterpret_cast<HFONT>(SendMessageW(reinterpret_cast<HWND>(widget.handle()), WM_GETFONT, 0, 0));
     if (font == nullptr) return info;
     LOGFONTW logfont{};
     if (GetObjectW(font, sizeof logfont, &logfont) == 0) return info;
@@ -92,7 +92,8 @@ SIZE text_extent(HFONT font, std::wstring_view text) {
     platform::select_object selected(screen.get(), font);
     RECT bounds{0, 0, 0, 0};
     std::wstring copy(text.empty() ? std::wstring_view(L" ") : text);
-    DrawTextW(screen.get(), copy.c_str(), static_cast<int>(copy.size()), &bounds, DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
+    DrawTextW(screen.get(), copy.c_str(), static_cast<int>(copy.size()), &bounds,
+              DT_CALCRECT | DT_NOPREFIX | DT_LEFT);
     size.cx = text.empty() ? 0 : bounds.right - bounds.left;
     size.cy = bounds.bottom - bounds.top;
     return size;

@@ -33,8 +33,7 @@ colour colour_from_name(std::wstring_view name);
 enum class Cursor { arrow, target };
 
 // Widgets by name, as the builder's registries keep them.
-template <class W>
-using Registry = std::map<std::wstring, W*>;
+template <class W> using Registry = std::map<std::wstring, W*>;
 
 struct Geometry {
     double x = 0, y = 0, width = 0, height = 0;
@@ -46,7 +45,7 @@ class TextVar;
 // One child window. The widget object lives as long as its container; its window as long as the
 // main window.
 class Widget {
-public:
+  public:
     Widget(const Widget&) = delete;
     Widget& operator=(const Widget&) = delete;
     virtual ~Widget();
@@ -68,11 +67,11 @@ public:
     // The size the widget takes when placed without one, in pixels.
     virtual Geometry natural_size() const;
 
-protected:
+  protected:
     Widget(Container* parent, void* window);
-    void* window_;  // HWND; owned by the parent window
+    void* window_; // HWND; owned by the parent window
 
-private:
+  private:
     friend class Container;
     Container* parent_;
     Geometry requested_;
@@ -80,19 +79,19 @@ private:
 
 // A label (STATIC) with a font of its own.
 class Label : public Widget {
-public:
+  public:
     Label(Container* parent, void* window, Style style) : Widget(parent, window), style_(style) {}
     Style style() const noexcept { return style_; }
     void set_text(std::wstring_view text);
     Geometry natural_size() const override;
 
-private:
+  private:
     Style style_;
 };
 
 // A single-line EDIT; read-only or editable; optionally bound to a text variable.
 class Entry : public Widget {
-public:
+  public:
     Entry(Container* parent, void* window, Style style, TextVar* variable);
     ~Entry() override;
     Style style() const noexcept { return style_; }
@@ -103,7 +102,7 @@ public:
     // Gives the field the keyboard focus.
     void focus();
 
-private:
+  private:
     friend class TextVar;
     friend struct EntryHooks;
     Style style_;
@@ -113,7 +112,7 @@ private:
 
 // A push button (BUTTON, drawn in its style's colour).
 class Button : public Widget {
-public:
+  public:
     Button(Container* parent, void* window, Style style, std::function<void()> on_press)
         : Widget(parent, window), style_(style), on_press_(std::move(on_press)) {}
     Style style() const noexcept { return style_; }
@@ -121,7 +120,7 @@ public:
     void press();
     Geometry natural_size() const override;
 
-private:
+  private:
     friend class Container;
     Style style_;
     std::function<void()> on_press_;
@@ -129,7 +128,7 @@ private:
 
 // A radio button (BUTTON with BS_AUTORADIOBUTTON), tied to a shared text variable and a value.
 class RadioButton : public Widget {
-public:
+  public:
     RadioButton(Container* parent, void* window, Style style, TextVar* variable, std::wstring value,
                 std::function<void()> on_choose);
     ~RadioButton() override;
@@ -140,7 +139,7 @@ public:
     void choose();
     Geometry natural_size() const override;
 
-private:
+  private:
     friend class Container;
     friend class TextVar;
     void sync();
@@ -152,7 +151,7 @@ private:
 
 // A picture loaded from a PNG file, shown by canvases by reference and reloadable while shown.
 class Image {
-public:
+  public:
     // Throws platform::error when the file cannot be read or decoded.
     explicit Image(const std::wstring& path);
     Image(const Image&) = delete;
@@ -167,9 +166,9 @@ public:
     // The picture as 32-bit BGRA pixels, top row first.
     const std::vector<std::uint8_t>& pixels() const noexcept { return pixels_; }
 
-private:
+  private:
     friend class Canvas;
-    void* bitmap_ = nullptr;  // HBITMAP, a 32-bit DIB section
+    void* bitmap_ = nullptr; // HBITMAP, a 32-bit DIB section
     int width_ = 0, height_ = 0;
     std::wstring path_;
     std::vector<std::uint8_t> pixels_;
@@ -178,12 +177,12 @@ private:
 
 // A drawing surface with rectangles and images, in drawing order.
 class Canvas : public Widget {
-public:
+  public:
     Canvas(Container* parent, void* window, double width, double height, int border, Cursor cursor);
     ~Canvas() override;
     struct Item {
         enum class Kind { rectangle, image } kind;
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // rectangle corners, or the image's centre in x1, y1
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // rectangle corners, or the image's centre in x1, y1
         colour outline = 0;
         Image* image = nullptr;
     };
@@ -200,7 +199,7 @@ public:
     void on_drag_motion(std::function<void()> handler);
     void repaint();
 
-private:
+  private:
     friend struct CanvasHooks;
     friend class Image;
     void paint(void* device);
@@ -217,7 +216,7 @@ class Group;
 
 // A window that holds widgets; positions of its children are relative to its content area.
 class Container {
-public:
+  public:
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;
     virtual ~Container();
@@ -237,13 +236,13 @@ public:
 
     const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
 
-protected:
+  protected:
     Container() = default;
     // Called after each new child; a group keeps its frame below its children.
     virtual void child_added() {}
-    void* window_ = nullptr;  // HWND
+    void* window_ = nullptr; // HWND
 
-private:
+  private:
     friend class Widget;
     friend struct ContainerHooks;
     std::vector<std::unique_ptr<Widget>> children_;
@@ -252,7 +251,7 @@ private:
 
 // A labelled group: a container window with a group-box frame and caption (BUTTON, BS_GROUPBOX).
 class Group : public Container {
-public:
+  public:
     Group(Container* parent, std::wstring_view text, Style style);
     Style style() const noexcept { return style_; }
     // Top-left corner and size in the parent's content area.
@@ -262,19 +261,19 @@ public:
     std::wstring text() const;
     platform::window_handle frame_handle() const noexcept;
 
-protected:
+  protected:
     void child_added() override;
 
-private:
+  private:
     Container* parent_ = nullptr;
     Style style_;
     Geometry requested_;
-    void* frame_ = nullptr;  // the BS_GROUPBOX child that draws frame and caption
+    void* frame_ = nullptr; // the BS_GROUPBOX child that draws frame and caption
 };
 
 // The top-level window. Its content area is the client area.
 class MainWindow : public Container {
-public:
+  public:
     MainWindow();
     ~MainWindow() override;
 
@@ -296,7 +295,7 @@ public:
     // Destroys the window; the event loop then returns.
     void close();
 
-private:
+  private:
     void* big_icon_ = nullptr;
     void* small_icon_ = nullptr;
 };
@@ -304,7 +303,7 @@ private:
 // An observable text value. Bound entries show it; bound radio buttons are checked when it equals
 // their value.
 class TextVar {
-public:
+  public:
     TextVar() = default;
     TextVar(const TextVar&) = delete;
     TextVar& operator=(const TextVar&) = delete;
@@ -319,7 +318,7 @@ public:
     void set(double value);
     void set(platform::point value);
 
-private:
+  private:
     friend class Entry;
     friend class RadioButton;
     friend struct EntryHooks;
@@ -342,7 +341,7 @@ bool ask_yes_no(std::wstring_view title, std::wstring_view message);
 struct FontInfo {
     std::wstring face;
     int point_size = 0;
-    long height = 0;  // LOGFONT lfHeight
+    long height = 0; // LOGFONT lfHeight
 };
 FontInfo font_of(const Widget& widget);
 

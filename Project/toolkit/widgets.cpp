@@ -1,6 +1,5 @@
 // Child controls: labels, entries, buttons, radio buttons, and the text variables they show.
 
-
 #include <algorithm>
 
 #include "Project/logic/value_text.h"
@@ -200,26 +199,32 @@ void RadioButton::sync() {
 Geometry RadioButton::natural_size() const {
     const SIZE size = detail::text_extent(detail::default_font(), text());
     const int box = GetSystemMetrics(SM_CXMENUCHECK);
-    return {0, 0, static_cast<double>(box + 6 + size.cx + 2), static_cast<double>(std::max<int>(box, size.cy) + 4)};
+    return {0, 0, static_cast<double>(box + 6 + size.cx + 2),
+            static_cast<double>(std::max<int>(box, size.cy) + 4)};
 }
 
 // ---- TextVar ----
 
 TextVar::~TextVar() {
-    for (Entry* entry : entries_) entry->variable_ = nullptr;
-    for (RadioButton* radio : radios_) radio->variable_ = nullptr;
+    for (Entry* entry : entries_)
+        entry->variable_ = nullptr;
+    for (RadioButton* radio : radios_)
+        radio->variable_ = nullptr;
 }
 
 void TextVar::set(std::wstring_view value) {
     // Rewriting a field with the text it shows costs a full repaint of the control and nothing else.
     if (value == value_) {
-        for (RadioButton* radio : radios_) radio->sync();
+        for (RadioButton* radio : radios_)
+            radio->sync();
         return;
     }
     value_.assign(value);
     writing_scope writing;
-    for (Entry* entry : entries_) SetWindowTextW(hwnd_of(entry->window_), value_.c_str());
-    for (RadioButton* radio : radios_) radio->sync();
+    for (Entry* entry : entries_)
+        SetWindowTextW(hwnd_of(entry->window_), value_.c_str());
+    for (RadioButton* radio : radios_)
+        radio->sync();
 }
 
 void TextVar::set(long long value) {
@@ -244,8 +249,8 @@ namespace {
 
 HWND create_child(HWND parent, const wchar_t* window_class, std::wstring_view text, DWORD style, HFONT font) {
     const std::wstring caption(text);
-    HWND child = CreateWindowExW(0, window_class, caption.c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0,
-                                 parent, nullptr, detail::instance(), nullptr);
+    HWND child = CreateWindowExW(0, window_class, caption.c_str(), WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0,
+                                 0, 0, parent, nullptr, detail::instance(), nullptr);
     if (child == nullptr) platform::throw_last_error("CreateWindowEx");
     SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     return child;
@@ -310,9 +315,9 @@ Group& Container::add_group(std::wstring_view text, Style style) {
 
 Group::Group(Container* parent, std::wstring_view text, Style style) : style_(style) {
     detail::instance();
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, detail::group_class, std::wstring(text).c_str(),
-                                  WS_CHILD | WS_CLIPSIBLINGS, 0, 0, 0, 0, hwnd_of(reinterpret_cast<void*>(parent->handle())),
-                                  nullptr, detail::instance(), nullptr);
+    HWND window = CreateWindowExW(
+        WS_EX_CONTROLPARENT, detail::group_class, std::wstring(text).c_str(), WS_CHILD | WS_CLIPSIBLINGS, 0,
+        0, 0, 0, hwnd_of(reinterpret_cast<void*>(parent->handle())), nullptr, detail::instance(), nullptr);
     if (window == nullptr) platform::throw_last_error("CreateWindowEx(group)");
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Container*>(this)));
     window_ = window;

@@ -1,6 +1,5 @@
 // The main window, the group container's window procedure, and what both do for their controls.
 
-
 #include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -35,7 +34,8 @@ void draw_button(const DRAWITEMSTRUCT& item, const Button& button) {
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
     platform::select_object with_font(dc, default_font());
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
         RECT focus = r;
         InflateRect(&focus, -3, -3);
@@ -66,7 +66,7 @@ HINSTANCE instance() {
         WNDCLASSEXW canvas = main;
         canvas.style = CS_HREDRAW | CS_VREDRAW;
         canvas.lpfnWndProc = canvas_procedure_entry;
-        canvas.hCursor = nullptr;  // the canvas sets its own
+        canvas.hCursor = nullptr; // the canvas sets its own
         canvas.lpszClassName = canvas_class;
         RegisterClassExW(&canvas);
         return self;
@@ -173,8 +173,9 @@ constexpr DWORD fixed_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 
 MainWindow::MainWindow() {
     detail::ensure_dispatcher();
-    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, detail::main_class, L"", resizable_style, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, 400, 300, nullptr, nullptr, detail::instance(), nullptr);
+    HWND window =
+        CreateWindowExW(WS_EX_CONTROLPARENT, detail::main_class, L"", resizable_style, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 400, 300, nullptr, nullptr, detail::instance(), nullptr);
     if (window == nullptr) platform::throw_last_error("CreateWindowEx(main window)");
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Container*>(this)));
     window_ = window;
@@ -213,9 +214,11 @@ void MainWindow::set_resizable(bool resizable) {
     HWND window = hwnd_of(window_);
     RECT client{};
     GetClientRect(window, &client);
-    SetWindowLongPtrW(window, GWL_STYLE, static_cast<LONG_PTR>(resizable ? resizable_style : fixed_style) |
-                                             (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE));
-    SetWindowPos(window, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    SetWindowLongPtrW(window, GWL_STYLE,
+                      static_cast<LONG_PTR>(resizable ? resizable_style : fixed_style) |
+                          (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE));
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     // The client area keeps its size; the frame changes around it.
     set_client_size(client.right - client.left, client.bottom - client.top);
 }
@@ -223,7 +226,8 @@ void MainWindow::set_resizable(bool resizable) {
 void MainWindow::set_icon_from_file(const std::wstring& path) {
     const int big = GetSystemMetrics(SM_CXICON);
     const int small = GetSystemMetrics(SM_CXSMICON);
-    HICON big_icon = static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, big, big, LR_LOADFROMFILE));
+    HICON big_icon =
+        static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, big, big, LR_LOADFROMFILE));
     if (big_icon == nullptr) platform::throw_last_error("LoadImage(icon \"" + logic::to_utf8(path) + "\")");
     platform::unique_icon big_owner(big_icon);
     HICON small_icon =

@@ -25,7 +25,7 @@ LPARAM client_lparam(HWND window, POINT screen) {
 
 // Releases anything a failed test left pressed, so the next test starts from a quiet desktop.
 class Desktop : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         if (GetAsyncKeyState(VK_LBUTTON) < 0) support::release(Button::left);
         if (GetAsyncKeyState(VK_RBUTTON) < 0) support::release(Button::right);
@@ -45,8 +45,16 @@ TEST_F(Desktop, PointerLandsOnTheExactPixel) {
     const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
     const int right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN) - 1;
     const int bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN) - 1;
-    const POINT points[] = {{left, top},      {right, bottom},  {left, bottom}, {right, top}, {1, 1},
-                            {right - 1, 2},   {333, 517},       {640, 512},     {641, 513},   {999, 1},
+    const POINT points[] = {{left, top},
+                            {right, bottom},
+                            {left, bottom},
+                            {right, top},
+                            {1, 1},
+                            {right - 1, 2},
+                            {333, 517},
+                            {640, 512},
+                            {641, 513},
+                            {999, 1},
                             {(left + right) / 2, (top + bottom) / 2}};
     for (const POINT p : points) {
         support::move_pointer(p);
@@ -146,7 +154,7 @@ TEST_F(Desktop, KeysReachTheFocusedTargetWithBothCodes) {
         WORD vk;
         bool extended;
     };
-    const Case cases[] = {{'A', false}, {'7', false}, {VK_F5, false}, {VK_SPACE, false},
+    const Case cases[] = {{'A', false},    {'7', false},      {VK_F5, false}, {VK_SPACE, false},
                           {VK_LEFT, true}, {VK_DELETE, true}, {VK_HOME, true}};
     std::uint32_t expected = 2;
     for (const Case& c : cases) {
@@ -181,7 +189,8 @@ TEST_F(Desktop, KeysHeldWithAltArriveAsSystemKeys) {
     const auto log = entries(target, 6);
     ASSERT_EQ(log.size(), 6u);
     // While Alt is held, keys come as system keys with the context bit set.
-    const std::tuple<UINT, WPARAM> expected[] = {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'K'}, {WM_SYSKEYUP, 'K'}};
+    const std::tuple<UINT, WPARAM> expected[] = {
+        {WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 'K'}, {WM_SYSKEYUP, 'K'}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(log[2 + i].message, std::get<0>(expected[i])) << i;
         EXPECT_EQ(log[2 + i].wparam, std::get<1>(expected[i])) << i;

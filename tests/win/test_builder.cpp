@@ -18,7 +18,9 @@ std::wstring assets(const wchar_t* name) {
     return std::wstring(KESTROVA_STATIC_DIR) + L"/" + name;
 }
 
-HWND hwnd(const toolkit::Widget& w) { return reinterpret_cast<HWND>(w.handle()); }
+HWND hwnd(const toolkit::Widget& w) {
+    return reinterpret_cast<HWND>(w.handle());
+}
 
 // A main window with its builder at a given rate, as start-up makes them.
 struct Screen {
@@ -31,13 +33,14 @@ struct Screen {
     std::unique_ptr<GUI> builder;
 };
 
-
 struct WindowCase {
     double rate;
     int width, height;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os) { *os << c.rate; }
+void PrintTo(const WindowCase& c, std::ostream* os) {
+    *os << c.rate;
+}
 
 class MainWindowSize : public testing::TestWithParam<WindowCase> {};
 
@@ -215,7 +218,10 @@ TEST(TextVariables, ShowValuesByTheDisplayRules) {
         {[](toolkit::TextVar& t) { t.set(123456789012LL); }, L"123456789012"},
         {[](toolkit::TextVar& t) { t.set(0.1 + 0.2); }, L"0.30000000000000004"},
         {[](toolkit::TextVar& t) { t.set(2.5); }, L"2.5"},
-        {[](toolkit::TextVar& t) { t.set(platform::point{-5, 12}); }, L"-5 12"},
+        {[](toolkit::TextVar& t) {
+             t.set(platform::point{-5, 12});
+         },
+         L"-5 12"},
         {[](toolkit::TextVar& t) { t.set(L"X"); }, L"X"},
     };
     for (const Case& c : cases) {
@@ -228,14 +234,16 @@ TEST(TextVariables, ShowValuesByTheDisplayRules) {
 TEST(Failures, MissingRequiredKeyFailsAtThatRecordAndEarlierWidgetsRemain) {
     Screen screen(1.0);
     GUI& b = *screen.builder;
-    EXPECT_THROW(b.set_label({{L"一", {{"x", 1}, {"y", 1}}}, {L"二", {{"x", 1}}}, {L"三", {{"x", 1}, {"y", 1}}}}),
-                 table_error);
+    EXPECT_THROW(
+        b.set_label({{L"一", {{"x", 1}, {"y", 1}}}, {L"二", {{"x", 1}}}, {L"三", {{"x", 1}, {"y", 1}}}}),
+        table_error);
     EXPECT_EQ(screen.window->children().size(), 1u);
     EXPECT_THROW(b.set_entry({{{"x", 1}, {"y", 1}}}), table_error);
     EXPECT_THROW(b.set_button({{L"按", {{"y", 1}}}}), table_error);
     toolkit::TextVar shared;
-    EXPECT_THROW(b.set_radiobutton(shared, {{L"选", {{"x", 1}, {"value", 1}, {"callback", L"radiobutton_value"}}}}),
-                 table_error);
+    EXPECT_THROW(
+        b.set_radiobutton(shared, {{L"选", {{"x", 1}, {"value", 1}, {"callback", L"radiobutton_value"}}}}),
+        table_error);
     EXPECT_EQ(screen.window->children().size(), 1u);
 }
 
@@ -279,8 +287,9 @@ TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
     Screen screen(1.0);
     toolkit::TextVar shared;
     shared.set(1);
-    screen.builder->set_radiobutton(shared, {{L"鼠标左键", {{"x", 80}, {"y", 25}, {"value", 1}, {"callback", L"radiobutton_value"}}},
-                                             {L"鼠标右键", {{"x", 160}, {"y", 25}, {"value", 2}, {"callback", L"radiobutton_value"}}}});
+    screen.builder->set_radiobutton(
+        shared, {{L"鼠标左键", {{"x", 80}, {"y", 25}, {"value", 1}, {"callback", L"radiobutton_value"}}},
+                 {L"鼠标右键", {{"x", 160}, {"y", 25}, {"value", 2}, {"callback", L"radiobutton_value"}}}});
     auto& left = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
     auto& right = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(1));
     EXPECT_TRUE(left.checked());
@@ -299,7 +308,8 @@ TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
 TEST(RadioButtons, UnknownActionFailsBeforeTheButtonExistsMissingOneReportsOnChoice) {
     Screen screen(1.0);
     toolkit::TextVar shared;
-    EXPECT_THROW(screen.builder->set_radiobutton(shared, {{L"甲", {{"x", 1}, {"y", 1}, {"value", 1}, {"callback", L"nope"}}}}),
+    EXPECT_THROW(screen.builder->set_radiobutton(
+                     shared, {{L"甲", {{"x", 1}, {"y", 1}, {"value", 1}, {"callback", L"nope"}}}}),
                  table_error);
     EXPECT_TRUE(screen.window->children().empty());
     screen.builder->set_radiobutton(shared, {{L"乙", {{"x", 1}, {"y", 1}, {"value", 2}}}});

@@ -23,7 +23,6 @@ namespace {
 
 using hotkey_test::Panel;
 
-
 class Watcher : public ::testing::Test {
   protected:
     void SetUp() override {

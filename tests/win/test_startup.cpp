@@ -22,7 +22,8 @@ support::ProcessOptions in(const support::ScratchDir& dir) {
 
 int count_of(const std::string& text, const std::string& piece) {
     int n = 0;
-    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size())) ++n;
+    for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++n;
     return n;
 }
 
@@ -31,8 +32,10 @@ TEST(StartUp, OpensTheFixedWindowAtTheTopLeftWritesOneThreadLineAndEndsWithZeroO
     support::Process tool(support::program_path(), in(dir));
     HWND window = nullptr;
     ASSERT_TRUE(support::wait_until(
-        [&] { return (window = support::find_top_window(L"KestrovaMain", L"Kestrova", tool.pid())) != nullptr &&
-                     IsWindowVisible(window); },
+        [&] {
+            return (window = support::find_top_window(L"KestrovaMain", L"Kestrova", tool.pid())) != nullptr &&
+                   IsWindowVisible(window);
+        },
         20s));
     // The line is written before the event loop runs, so it is there while the window is up.
     ASSERT_TRUE(support::wait_until([&] { return tool.output().find('\n') != std::string::npos; }, 10s));
@@ -67,7 +70,9 @@ struct Broken {
     const char* named_file;
 };
 
-void PrintTo(const Broken& b, std::ostream* os) { *os << b.name; }
+void PrintTo(const Broken& b, std::ostream* os) {
+    *os << b.name;
+}
 
 class StartUpFailure : public testing::TestWithParam<Broken> {};
 
@@ -89,12 +94,18 @@ TEST_P(StartUpFailure, OneLineOnStandardErrorNamingTheFileNonZeroStatusNoThreads
 
 INSTANTIATE_TEST_SUITE_P(
     Assets, StartUpFailure,
-    testing::Values(Broken{"NoAssetFolder", [](const std::filesystem::path& d) { std::filesystem::remove_all(d.parent_path()); },
+    testing::Values(Broken{"NoAssetFolder",
+                           [](const std::filesystem::path& d) {
+                               std::filesystem::remove_all(d.parent_path());
+                           },
                            "favicon.ico"},
                     Broken{"IconNotAnIcon",
-                           [](const std::filesystem::path& d) { std::ofstream(d / "favicon.ico", std::ios::binary) << "not an icon"; },
+                           [](const std::filesystem::path& d) {
+                               std::ofstream(d / "favicon.ico", std::ios::binary) << "not an icon";
+                           },
                            "favicon.ico"},
-                    Broken{"IconMissing", [](const std::filesystem::path& d) { std::filesystem::remove(d / "favicon.ico"); },
+                    Broken{"IconMissing",
+                           [](const std::filesystem::path& d) { std::filesystem::remove(d / "favicon.ico"); },
                            "favicon.ico"}),
     [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
 

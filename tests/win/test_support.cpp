@@ -60,9 +60,20 @@ TEST(ScratchDir, WithoutAssetsIsEmptyAndEachFolderIsNew) {
 
 TEST(Process, ArgumentsArriveUnchangedWhateverTheyHold) {
     const std::vector<std::wstring> arguments = {
-        L"plain",         L"two words",      L"",           L"say \"hi\"",  L"trailing\\",
-        L"back\\\\slash", L"slash\\\"quote", L"end space ", L"tab\there",  L"\\\\server\\share\\",
-        L"点击目标",       L"\"",             L"\\",         L"a\\\\\"b c\\\\",
+        L"plain",
+        L"two words",
+        L"",
+        L"say \"hi\"",
+        L"trailing\\",
+        L"back\\\\slash",
+        L"slash\\\"quote",
+        L"end space ",
+        L"tab\there",
+        L"\\\\server\\share\\",
+        L"点击目标",
+        L"\"",
+        L"\\",
+        L"a\\\\\"b c\\\\",
     };
     support::ProcessOptions options;
     options.arguments = arguments;
@@ -74,8 +85,8 @@ TEST(Process, ArgumentsArriveUnchangedWhateverTheyHold) {
     const auto got = lines(child.output());
     ASSERT_EQ(got.size(), arguments.size() + 1) << child.output();
     for (std::size_t i = 0; i < arguments.size(); ++i)
-        EXPECT_EQ(got[i], logic::to_utf8(arguments[i])) << "argument " << i << " sent as "
-                                                         << logic::to_utf8(support::quote_argument(arguments[i]));
+        EXPECT_EQ(got[i], logic::to_utf8(arguments[i]))
+            << "argument " << i << " sent as " << logic::to_utf8(support::quote_argument(arguments[i]));
 }
 
 TEST(Process, GetsWorkingDirectoryAndEnvironmentAndCapturesBothStreams) {
@@ -135,8 +146,8 @@ TEST(Process, DestructionEndsARunningChild) {
     HANDLE copy = nullptr;
     {
         support::Process child(support::fixture_path(L"click_target"));
-        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), child.handle(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE,
-                                    0));
+        ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), child.handle(), GetCurrentProcess(), &copy,
+                                    SYNCHRONIZE, FALSE, 0));
     }
     EXPECT_EQ(WaitForSingleObject(copy, 0), WAIT_OBJECT_0);
     CloseHandle(copy);
@@ -156,8 +167,8 @@ TEST(WaitUntil, DispatchesThisThreadsMessagesWhileItWaits) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KestrovaSupportWaitTest";
     RegisterClassW(&wc);
-    platform::unique_window window(
-        CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr));
+    platform::unique_window window(CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                                   nullptr, wc.hInstance, nullptr));
     ASSERT_TRUE(window);
     bool flag = false;
     SetWindowLongPtrW(window.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&flag));
@@ -233,7 +244,7 @@ TEST(ClickLog, StartsEmptyAndWaitingForEntriesTimesOut) {
 TEST(ClickLog, SeesMessagesPostedToTheTargetInOrder) {
     support::ClickTarget target;
     const std::vector<std::pair<UINT, WPARAM>> sent = {
-        {WM_LBUTTONDOWN, MK_LBUTTON}, {WM_LBUTTONUP, 0},  {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
+        {WM_LBUTTONDOWN, MK_LBUTTON},   {WM_LBUTTONUP, 0}, {WM_RBUTTONDOWN, MK_RBUTTON}, {WM_RBUTTONUP, 0},
         {WM_MBUTTONDBLCLK, MK_MBUTTON}, {WM_KEYDOWN, 'Q'}, {WM_SYSKEYUP, VK_MENU},
     };
     for (std::size_t i = 0; i < sent.size(); ++i)
@@ -280,11 +291,13 @@ TEST(GdiHandleCount, RisesWithLeakedBrushesAndFallsWhenTheyAreDeleted) {
     const std::uint32_t before = support::gdi_handle_count();
     EXPECT_GT(before, 0u);
     std::vector<HBRUSH> brushes;
-    for (int i = 0; i < 100; ++i) brushes.push_back(CreateSolidBrush(RGB(i, 2 * i, 255 - i)));
+    for (int i = 0; i < 100; ++i)
+        brushes.push_back(CreateSolidBrush(RGB(i, 2 * i, 255 - i)));
     const std::uint32_t leaking = support::gdi_handle_count();
     EXPECT_GE(leaking, before + 100);
     EXPECT_LE(leaking, before + 110);
-    for (HBRUSH brush : brushes) DeleteObject(brush);
+    for (HBRUSH brush : brushes)
+        DeleteObject(brush);
     EXPECT_EQ(support::gdi_handle_count(), before);
 }
 

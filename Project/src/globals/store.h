@@ -12,7 +12,7 @@ class GUI;
 // Never instantiated: one set of fields per process. The fields that several threads use are atomics;
 // the target's path and process ID are written and read on the GUI thread only.
 class Store {
-public:
+  public:
     Store() = delete;
 
     static inline double screen_scale_rate = 0.0;

@@ -40,7 +40,8 @@ void gui_start() {
 
     method::radiobutton_value(L"1");
 
-    platform::write_stdout_line(L"当前运行的线程： " + logic::unsigned_text(platform::running_thread_count()));
+    platform::write_stdout_line(L"当前运行的线程： " +
+                                logic::unsigned_text(platform::running_thread_count()));
 
     window->show();
     toolkit::run_event_loop();

@@ -30,7 +30,8 @@ struct ClickLogHeader {
 };
 
 inline constexpr std::uint32_t click_log_capacity = 65536;
-inline constexpr std::uint64_t click_log_bytes = sizeof(ClickLogHeader) + sizeof(ClickEntry) * click_log_capacity;
+inline constexpr std::uint64_t click_log_bytes =
+    sizeof(ClickLogHeader) + sizeof(ClickEntry) * click_log_capacity;
 
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the count is shared between processes");
 static_assert(sizeof(ClickEntry) == 32);

@@ -8,16 +8,17 @@ namespace support {
 
 std::wstring ClickLog::unique_name() {
     static std::atomic<unsigned> counter{0};
-    return L"Local\\kestrova-click-log-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
-           L"-" + std::to_wstring(GetTickCount64());
+    return L"Local\\kestrova-click-log-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount64());
 }
 
 ClickLog::ClickLog(std::wstring name) : name_(std::move(name)) {
     mapping_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE,
-                                      static_cast<DWORD>(click_log_bytes >> 32), static_cast<DWORD>(click_log_bytes),
-                                      name_.c_str()));
+                                      static_cast<DWORD>(click_log_bytes >> 32),
+                                      static_cast<DWORD>(click_log_bytes), name_.c_str()));
     if (!mapping_) platform::throw_last_error("CreateFileMappingW");
-    header_.reset(static_cast<ClickLogHeader*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, click_log_bytes)));
+    header_.reset(
+        static_cast<ClickLogHeader*>(MapViewOfFile(mapping_.get(), FILE_MAP_WRITE, 0, 0, click_log_bytes)));
     if (header_ == nullptr) platform::throw_last_error("MapViewOfFile");
     // The fixture writes the same values when it opens the log; either side may come first.
     LARGE_INTEGER frequency;
@@ -27,9 +28,15 @@ ClickLog::ClickLog(std::wstring name) : name_(std::move(name)) {
     header_->magic = ClickLogHeader::magic_value;
 }
 
-std::uint32_t ClickLog::count() const { return header_->count.load(std::memory_order_acquire); }
-std::uint32_t ClickLog::dropped() const { return header_->dropped.load(std::memory_order_relaxed); }
-std::int64_t ClickLog::frequency() const { return header_->qpc_frequency; }
+std::uint32_t ClickLog::count() const {
+    return header_->count.load(std::memory_order_acquire);
+}
+std::uint32_t ClickLog::dropped() const {
+    return header_->dropped.load(std::memory_order_relaxed);
+}
+std::int64_t ClickLog::frequency() const {
+    return header_->qpc_frequency;
+}
 
 std::vector<ClickEntry> ClickLog::entries() const {
     const std::uint32_t n = std::min(count(), click_log_capacity);
@@ -43,8 +50,12 @@ bool ClickLog::wait_for_count(std::uint32_t n, milliseconds timeout) const {
 
 ClickTarget::ClickTarget(ClickTargetOptions options) {
     ProcessOptions start;
-    start.arguments = {L"--log", log_.name(), L"--rect", std::to_wstring(options.rect.left),
-                       std::to_wstring(options.rect.top), std::to_wstring(options.rect.right - options.rect.left),
+    start.arguments = {L"--log",
+                       log_.name(),
+                       L"--rect",
+                       std::to_wstring(options.rect.left),
+                       std::to_wstring(options.rect.top),
+                       std::to_wstring(options.rect.right - options.rect.left),
                        std::to_wstring(options.rect.bottom - options.rect.top)};
     if (options.title.empty()) {
         start.arguments.push_back(L"--no-title");

@@ -16,7 +16,9 @@ bool running_under_wine() {
 
 // --- ScratchDir -----------------------------------------------------------------------------------
 
-std::filesystem::path assets_dir() { return std::filesystem::path(KESTROVA_STATIC_DIR); }
+std::filesystem::path assets_dir() {
+    return std::filesystem::path(KESTROVA_STATIC_DIR);
+}
 
 ScratchDir::ScratchDir(Assets assets) {
     wchar_t temp[MAX_PATH + 1];
@@ -24,9 +26,10 @@ ScratchDir::ScratchDir(Assets assets) {
     if (length == 0 || length >= std::size(temp)) platform::throw_last_error("GetTempPathW");
     static std::atomic<unsigned> counter{0};
     for (;;) {
-        std::filesystem::path candidate = std::filesystem::path(temp) /
-            (L"kestrova-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L"-" +
-             std::to_wstring(GetTickCount64()));
+        std::filesystem::path candidate =
+            std::filesystem::path(temp) /
+            (L"kestrova-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) +
+             L"-" + std::to_wstring(GetTickCount64()));
         // CreateDirectoryW fails on an existing folder, so a folder we get is ours alone.
         if (CreateDirectoryW(candidate.c_str(), nullptr)) {
             path_ = std::move(candidate);
@@ -88,7 +91,9 @@ std::wstring fixture_path(std::wstring_view name) {
     return std::wstring(KESTROVA_TEST_BIN_DIR) + L"/" + std::wstring(name) + L".exe";
 }
 
-std::wstring program_path() { return KESTROVA_EXE; }
+std::wstring program_path() {
+    return KESTROVA_EXE;
+}
 
 namespace {
 
@@ -98,7 +103,8 @@ std::wstring environment_block(const std::vector<std::pair<std::wstring, std::ws
     std::vector<std::wstring> entries;
     wchar_t* strings = GetEnvironmentStringsW();
     if (strings == nullptr) platform::throw_last_error("GetEnvironmentStringsW");
-    for (const wchar_t* p = strings; *p != L'\0'; p += wcslen(p) + 1) entries.emplace_back(p);
+    for (const wchar_t* p = strings; *p != L'\0'; p += wcslen(p) + 1)
+        entries.emplace_back(p);
     FreeEnvironmentStringsW(strings);
 
     auto same_name = [](const std::wstring& entry, const std::wstring& name) {
@@ -154,7 +160,8 @@ struct Process::Capture {
 
 Process::Process(const std::wstring& program, ProcessOptions options) {
     std::wstring line = command_line(program, options.arguments);
-    std::wstring environment = options.environment.empty() ? std::wstring() : environment_block(options.environment);
+    std::wstring environment =
+        options.environment.empty() ? std::wstring() : environment_block(options.environment);
 
     STARTUPINFOEXW startup{};
     startup.StartupInfo.cb = sizeof startup;
@@ -167,8 +174,8 @@ Process::Process(const std::wstring& program, ProcessOptions options) {
         output = make_pipe();
         errors = make_pipe();
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        input.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                nullptr));
+        input.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_EXISTING, 0, nullptr));
         if (input.get() == INVALID_HANDLE_VALUE) {
             input.release();
             platform::throw_last_error("CreateFileW(NUL)");
@@ -189,8 +196,8 @@ Process::Process(const std::wstring& program, ProcessOptions options) {
         auto* attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes_storage.data());
         if (!InitializeProcThreadAttributeList(attributes, 1, 0, &size))
             platform::throw_last_error("InitializeProcThreadAttributeList");
-        if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited, sizeof inherited,
-                                       nullptr, nullptr)) {
+        if (!UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                       sizeof inherited, nullptr, nullptr)) {
             DeleteProcThreadAttributeList(attributes);
             platform::throw_last_error("UpdateProcThreadAttribute");
         }
@@ -204,12 +211,12 @@ Process::Process(const std::wstring& program, ProcessOptions options) {
     // Under Wine, process creation fails now and then with ERROR_INTERNAL_ERROR while many processes
     // start at once; that failure says nothing about the program, so the start is tried again.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        std::wstring writable = line;  // CreateProcessW may write into its command line
-        started = CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr,
-                                 options.capture_output ? TRUE : FALSE, flags,
-                                 environment.empty() ? nullptr : environment.data(),
-                                 options.working_directory.empty() ? nullptr : options.working_directory.c_str(),
-                                 &startup.StartupInfo, &info);
+        std::wstring writable = line; // CreateProcessW may write into its command line
+        started = CreateProcessW(
+            program.c_str(), writable.data(), nullptr, nullptr, options.capture_output ? TRUE : FALSE, flags,
+            environment.empty() ? nullptr : environment.data(),
+            options.working_directory.empty() ? nullptr : options.working_directory.c_str(),
+            &startup.StartupInfo, &info);
         error = GetLastError();
         if (started || error != ERROR_INTERNAL_ERROR) break;
         Sleep(50 << attempt);
@@ -225,10 +232,10 @@ Process::Process(const std::wstring& program, ProcessOptions options) {
         output.write.reset();
         errors.write.reset();
         capture_ = std::make_unique<Capture>();
-        capture_->output_reader = std::thread(Capture::drain, std::move(output.read), std::ref(capture_->mutex),
-                                              std::ref(capture_->output));
-        capture_->errors_reader = std::thread(Capture::drain, std::move(errors.read), std::ref(capture_->mutex),
-                                              std::ref(capture_->errors));
+        capture_->output_reader = std::thread(Capture::drain, std::move(output.read),
+                                              std::ref(capture_->mutex), std::ref(capture_->output));
+        capture_->errors_reader = std::thread(Capture::drain, std::move(errors.read),
+                                              std::ref(capture_->mutex), std::ref(capture_->errors));
     }
 }
 
@@ -237,12 +244,14 @@ Process::~Process() {
     finish_capture();
 }
 
-bool Process::running() const { return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT; }
+bool Process::running() const {
+    return WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT;
+}
 
 std::optional<DWORD> Process::wait(milliseconds timeout) {
     const HANDLE process = process_.get();
-    const bool ended = wait_until(
-        [process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeout);
+    const bool ended =
+        wait_until([process] { return WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, timeout);
     if (!ended) return std::nullopt;
     DWORD code = 0;
     if (!GetExitCodeProcess(process, &code)) platform::throw_last_error("GetExitCodeProcess");

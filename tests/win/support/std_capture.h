@@ -8,7 +8,7 @@ namespace support {
 
 // which is STD_OUTPUT_HANDLE or STD_ERROR_HANDLE; the old handle comes back on destruction.
 class StdCapture {
-public:
+  public:
     explicit StdCapture(DWORD which) : which_(which) {
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, FALSE};
         CreatePipe(&read_, &write_, &sa, 1 << 16);
@@ -35,7 +35,7 @@ public:
         return out;
     }
 
-private:
+  private:
     DWORD which_;
     HANDLE read_ = nullptr, write_ = nullptr, old_ = nullptr;
 };

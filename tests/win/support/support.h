@@ -32,7 +32,7 @@ bool running_under_wine();
 // directory comes back and the folder is deleted with everything in it. The current directory
 // belongs to the whole process: use one ScratchDir at a time per process.
 class ScratchDir {
-public:
+  public:
     enum class Assets { copy, none };
     explicit ScratchDir(Assets assets = Assets::copy);
     ~ScratchDir();
@@ -43,7 +43,7 @@ public:
     // path() / "Project" / "static".
     std::filesystem::path static_dir() const { return path_ / L"Project" / L"static"; }
 
-private:
+  private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
 };
@@ -65,16 +65,16 @@ std::wstring program_path();
 
 struct ProcessOptions {
     std::vector<std::wstring> arguments;
-    std::wstring working_directory;                               // empty: the caller's
+    std::wstring working_directory;                                 // empty: the caller's
     std::vector<std::pair<std::wstring, std::wstring>> environment; // added to (or replacing in) the caller's
-    bool capture_output = false;                                  // read standard output and error into strings
+    bool capture_output = false; // read standard output and error into strings
 };
 
 // A started child process. With capture_output its standard output and error go through pipes that
 // background threads drain, so the child never blocks on a full pipe. The child is terminated on
 // destruction if it is still running.
 class Process {
-public:
+  public:
     // Throws platform::error when the program cannot be started.
     explicit Process(const std::wstring& program, ProcessOptions options = {});
     ~Process();
@@ -95,7 +95,7 @@ public:
     std::string output() const;
     std::string errors() const;
 
-private:
+  private:
     struct Capture;
     void finish_capture();
 
@@ -121,7 +121,8 @@ HWND find_top_window(std::optional<std::wstring_view> class_name, std::optional<
                      DWORD pid = 0);
 // The first descendant of parent (at any depth) with this class and text (nullopt: any), or nullptr.
 // Texts are read with WM_GETTEXT, so EDIT controls of other processes match too.
-HWND find_child(HWND parent, std::optional<std::wstring_view> class_name, std::optional<std::wstring_view> text = {});
+HWND find_child(HWND parent, std::optional<std::wstring_view> class_name,
+                std::optional<std::wstring_view> text = {});
 // The window's text through WM_GETTEXT with a timeout (GetWindowTextW reads nothing from another
 // process's EDIT under Wine); empty if the window does not answer.
 std::wstring window_text(HWND window);
@@ -141,8 +142,12 @@ enum class Button { left, right, middle };
 void move_pointer(POINT point);
 void press(Button button = Button::left);
 void release(Button button = Button::left);
-inline void press_left() { press(Button::left); }
-inline void release_left() { release(Button::left); }
+inline void press_left() {
+    press(Button::left);
+}
+inline void release_left() {
+    release(Button::left);
+}
 // Moves to point, presses and releases.
 void click(POINT point, Button button = Button::left);
 // Presses at from, moves to to in steps equal moves, releases there.
@@ -164,7 +169,7 @@ std::uint32_t gdi_handle_count();
 
 // The reader side of a click log: a named shared memory block click_target.exe writes to.
 class ClickLog {
-public:
+  public:
     // Creates the named log (or opens it if it exists already). A unique name by default.
     explicit ClickLog(std::wstring name = unique_name());
     ClickLog(const ClickLog&) = delete;
@@ -181,7 +186,7 @@ public:
     // Ticks per second of the entries' qpc timestamps.
     std::int64_t frequency() const;
 
-private:
+  private:
     std::wstring name_;
     platform::unique_kernel_handle mapping_;
     struct Unmap {
@@ -201,7 +206,7 @@ struct ClickTargetOptions {
 // click_target.exe started with a fresh log; the constructor returns once its window exists.
 // On destruction the window is asked to close, and the process is terminated if it does not.
 class ClickTarget {
-public:
+  public:
     explicit ClickTarget(ClickTargetOptions options = {});
     ~ClickTarget();
     ClickTarget(const ClickTarget&) = delete;
@@ -214,7 +219,7 @@ public:
     ClickLog& log() noexcept { return log_; }
     Process& process() noexcept { return *process_; }
 
-private:
+  private:
     ClickLog log_;
     std::unique_ptr<Process> process_;
     HWND window_ = nullptr;

@@ -19,8 +19,8 @@ std::wstring window_text(HWND window) {
     if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
     std::wstring text(length + 1, L'\0');
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
-                             2000, &copied))
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                             SMTO_ABORTIFHUNG, 2000, &copied))
         return {};
     text.resize(std::min<std::size_t>(copied, length));
     return text;
@@ -49,7 +49,8 @@ BOOL CALLBACK match(HWND window, LPARAM param) {
         std::wstring text;
         if (search.top_level) {
             text.resize(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1);
-            text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+            text.resize(
+                static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
         } else {
             text = window_text(window);
         }
@@ -61,13 +62,15 @@ BOOL CALLBACK match(HWND window, LPARAM param) {
 
 } // namespace
 
-HWND find_top_window(std::optional<std::wstring_view> class_name, std::optional<std::wstring_view> title, DWORD pid) {
+HWND find_top_window(std::optional<std::wstring_view> class_name, std::optional<std::wstring_view> title,
+                     DWORD pid) {
     Search search{class_name, title, pid, true, nullptr};
     EnumWindows(match, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
-HWND find_child(HWND parent, std::optional<std::wstring_view> class_name, std::optional<std::wstring_view> text) {
+HWND find_child(HWND parent, std::optional<std::wstring_view> class_name,
+                std::optional<std::wstring_view> text) {
     Search search{class_name, text, 0, false, nullptr};
     // EnumChildWindows visits every descendant, not only the direct children.
     EnumChildWindows(parent, match, reinterpret_cast<LPARAM>(&search));
@@ -116,9 +119,12 @@ INPUT mouse_input(DWORD flags) {
 
 DWORD button_flag(Button button, bool down) {
     switch (button) {
-    case Button::left: return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    case Button::right: return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
-    case Button::middle: return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
+    case Button::left:
+        return down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    case Button::right:
+        return down ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_RIGHTUP;
+    case Button::middle:
+        return down ? MOUSEEVENTF_MIDDLEDOWN : MOUSEEVENTF_MIDDLEUP;
     }
     return 0;
 }
@@ -136,13 +142,19 @@ INPUT key_input(WORD vk, bool down) {
 
 void move_pointer(POINT point) {
     INPUT input = mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK);
-    input.mi.dx = normalise(point.x, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN));
-    input.mi.dy = normalise(point.y, GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    input.mi.dx =
+        normalise(point.x, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    input.mi.dy =
+        normalise(point.y, GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
     send({input});
 }
 
-void press(Button button) { send({mouse_input(button_flag(button, true))}); }
-void release(Button button) { send({mouse_input(button_flag(button, false))}); }
+void press(Button button) {
+    send({mouse_input(button_flag(button, true))});
+}
+void release(Button button) {
+    send({mouse_input(button_flag(button, false))});
+}
 
 void click(POINT point, Button button) {
     move_pointer(point);
@@ -162,18 +174,40 @@ void drag(POINT from, POINT to, int steps, Button button) {
 
 bool is_extended_key(WORD vk) {
     switch (vk) {
-    case VK_RMENU: case VK_RCONTROL: case VK_INSERT: case VK_DELETE: case VK_HOME: case VK_END:
-    case VK_PRIOR: case VK_NEXT: case VK_LEFT: case VK_RIGHT: case VK_UP: case VK_DOWN:
-    case VK_NUMLOCK: case VK_CANCEL: case VK_SNAPSHOT: case VK_DIVIDE: case VK_LWIN: case VK_RWIN: case VK_APPS:
+    case VK_RMENU:
+    case VK_RCONTROL:
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_NUMLOCK:
+    case VK_CANCEL:
+    case VK_SNAPSHOT:
+    case VK_DIVIDE:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
         return true;
     default:
         return false;
     }
 }
 
-void key_down(WORD vk) { send({key_input(vk, true)}); }
-void key_up(WORD vk) { send({key_input(vk, false)}); }
-void tap(WORD vk) { send({key_input(vk, true), key_input(vk, false)}); }
+void key_down(WORD vk) {
+    send({key_input(vk, true)});
+}
+void key_up(WORD vk) {
+    send({key_input(vk, false)});
+}
+void tap(WORD vk) {
+    send({key_input(vk, true), key_input(vk, false)});
+}
 
 // --- GDI handle count -----------------------------------------------------------------------------
 
