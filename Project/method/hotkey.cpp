@@ -2,9 +2,11 @@
 // and each release of it turned into the stop or the start request.
 #include "Project/method/hotkey.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 #include "Project/logic/key_names.h"
@@ -19,31 +21,58 @@ namespace {
 
 constexpr auto poll_period = std::chrono::milliseconds(10);
 
-// The hotkey in force. Only the watcher writes it, and only when the field's text has changed; the
-// release callback reads it on the hook's thread and always sees one whole text, old or new. Never
-// destroyed: the hook's thread may read it while static objects are torn down at exit.
-std::atomic<std::shared_ptr<const std::wstring>>& hotkey =
-    *new std::atomic<std::shared_ptr<const std::wstring>>;
+// The hotkey in force, read by the release callback on the hook's thread for every key on the system.
+// The read must be wait-free: a hook that waits for the watcher (an std::atomic<std::shared_ptr>
+// spins on a lock that a pre-empted watcher may hold) stalls the whole system's keyboard, and
+// Windows then removes it. So the reader only counts itself in and out around one load of the
+// pointer, and the writer does the waiting: it writes the slot no reader can see, publishes it, and
+// waits until no reader is left that may still look at the old one, which is then free for the next
+// change. Never destroyed: the hook's thread may read it while static objects are torn down at exit.
+struct InForce {
+    std::array<std::wstring, 2> slots;
+    std::atomic<const std::wstring*> current{nullptr};
+    std::atomic<int> readers{0};
+    std::mutex writing; // writers wait for each other; readers never take it
+};
+InForce& in_force = *new InForce;
 
-void put_in_force(std::wstring text) {
-    const std::shared_ptr<const std::wstring> current = hotkey.load(std::memory_order_acquire);
-    if (current && *current == text) return;
-    hotkey.store(std::make_shared<const std::wstring>(std::move(text)), std::memory_order_release);
+// Runs look on the text in force (null before the first read) and returns what it returns.
+// The count and the load are sequentially consistent: either the writer sees this reader counted
+// in and waits for it, or this reader sees the writer's new pointer.
+template <class Look> auto read_in_force(Look look) noexcept(noexcept(look(nullptr))) {
+    in_force.readers.fetch_add(1, std::memory_order_seq_cst);
+    struct Leave {
+        ~Leave() { in_force.readers.fetch_sub(1, std::memory_order_release); }
+    } leave;
+    return look(in_force.current.load(std::memory_order_seq_cst));
 }
 
 } // namespace
 
 void on_release_callback(std::wstring_view key_name) noexcept {
-    const std::shared_ptr<const std::wstring> current = hotkey.load(std::memory_order_acquire);
-    Store::on_release_callback_flag.store(current && !key_name.empty() && key_name == *current,
-                                          std::memory_order_release);
+    const bool hotkey = read_in_force([key_name](const std::wstring* text) noexcept {
+        return text != nullptr && !key_name.empty() && key_name == *text;
+    });
+    Store::on_release_callback_flag.store(hotkey, std::memory_order_release);
+}
+
+void put_hotkey_in_force(std::wstring text) {
+    std::lock_guard guard(in_force.writing);
+    const std::wstring* now = in_force.current.load(std::memory_order_acquire);
+    if (now != nullptr && *now == text) return;
+    std::wstring& spare = now == &in_force.slots[0] ? in_force.slots[1] : in_force.slots[0];
+    spare = std::move(text);
+    in_force.current.store(&spare, std::memory_order_seq_cst);
+    // A reader takes a few instructions; only a pre-empted one keeps the writer here for longer.
+    while (in_force.readers.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
 }
 
 bool start_hotkey_watch() {
     std::wstring text;
     if (!toolkit::run_on_gui_thread([&] { text = Store::background_click_entry_var_hotkey->text(); }))
         return false;
-    put_in_force(logic::upper(text));
+    put_hotkey_in_force(logic::upper(text));
     // Without the hook the watcher still keeps the hotkey in step with the field; no request comes.
     if (platform::install_keyboard_hook()) platform::set_key_release_handler(&on_release_callback);
     return true;
@@ -66,12 +95,15 @@ bool hotkey_poll_cycle() {
         text = Store::background_click_entry_var_hotkey->text();
     });
     if (!served) return false;
-    put_in_force(logic::upper(text));
+    put_hotkey_in_force(logic::upper(text));
     return true;
 }
 
-std::shared_ptr<const std::wstring> hotkey_in_force() {
-    return hotkey.load(std::memory_order_acquire);
+std::optional<std::wstring> hotkey_in_force() {
+    return read_in_force([](const std::wstring* text) -> std::optional<std::wstring> {
+        if (text == nullptr) return std::nullopt;
+        return *text;
+    });
 }
 
 void threading_hotkey() {

@@ -1,6 +1,6 @@
 // The global hotkey: the watcher thread and the release callback of the keyboard hook.
 #pragma once
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +21,15 @@ void on_release_callback(std::wstring_view key_name) noexcept;
 //
 // The first read of the hotkey field and the registration of on_release_callback with the hook.
 bool start_hotkey_watch();
+// Puts text (upper case already) in force, as the watcher does after each read of the field. The
+// release callback never waits for it; it may wait for a release callback that has begun.
+void put_hotkey_in_force(std::wstring text);
 // One poll cycle without its sleep: takes a pending hotkey request and hands the stop or the start
 // request to the GUI thread, then reads the hotkey field again and puts its text in force.
 bool hotkey_poll_cycle();
 
 // The hotkey in force: the hotkey field's text in upper case as the watcher read it last; null before
 // the first read.
-std::shared_ptr<const std::wstring> hotkey_in_force();
+std::optional<std::wstring> hotkey_in_force();
 
 } // namespace method

@@ -1,14 +1,12 @@
-// The low-level keyboard hook, its thread, and the hand-over of key events to a waiting thread.
+// The low-level keyboard hook, its thread and its renewal, and the wait for one key's release.
 #include "Project/platform/keyboard_hook.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
-#include <exception>
 #include <future>
-#include <mutex>
 #include <thread>
 
 #include "Project/logic/key_names.h"
@@ -17,28 +15,28 @@
 namespace platform {
 namespace {
 
+constexpr UINT renewal_period_ms = 1000;
+constexpr auto held_poll = std::chrono::milliseconds(20);
+
 std::atomic<key_release_handler> release_handler{nullptr};
 std::atomic<std::uint64_t> event_count{0};
+std::atomic<std::uint64_t> losses{0};
+// The hook in force; only the hook's thread replaces it.
+std::atomic<HHOOK> live_hook{nullptr};
 
-// The hand-over to wait_next_key_event. The hook takes the lock only while someone waits, so the
-// ordinary event costs one load of `waiters`.
-struct Waiting {
-    std::mutex lock;
-    std::condition_variable changed;
-    std::uint64_t sequence = 0; // bumped for every event seen while someone waits
-    std::wstring name;          // the name of the event that bumped it last
-};
-// Objects the hook's thread uses are never destroyed: that thread runs until the process ends, and a
-// key may arrive while static objects are torn down at exit.
-Waiting& waiting() {
-    static Waiting* const w = new Waiting;
-    return *w;
-}
+// Releases by virtual key, counted by the hook's thread alone, and the event it sets for a thread in
+// wait_key_release. Nothing here is ever locked: every key on the system waits for the hook.
+std::array<std::atomic<std::uint32_t>, 256> releases_by_key{};
 std::atomic<int> waiters{0};
+HANDLE release_event() noexcept {
+    // Never closed: the hook's thread may set it while static objects are torn down at exit.
+    static const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    return event;
+}
 
 // Names by virtual key and extended flag, each for the scan code it was made from: a key's name is
 // made once, the first time the key is seen, and from then on an event neither allocates nor maps.
-// Only the hook's thread touches the cache.
+// Only the hook's thread touches the cache. Never destroyed, for the same reason as the event.
 struct CachedName {
     bool filled = false;
     std::uint32_t scan_code = 0;
@@ -67,34 +65,18 @@ std::wstring_view name_for(const KBDLLHOOKSTRUCT& key) noexcept {
     return slot.name;
 }
 
-void hand_over(std::wstring_view name) noexcept {
-    Waiting& w = waiting();
-    {
-        std::lock_guard guard(w.lock);
-        try {
-            w.name = name;
-        } catch (...) {
-            w.name.clear();
-        }
-        ++w.sequence;
-    }
-    w.changed.notify_all();
-}
-
 LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) {
     if (code == HC_ACTION) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
-        const bool release = (key.flags & LLKHF_UP) != 0;
-        const bool someone_waits = waiters.load(std::memory_order_acquire) > 0;
-        if (release || someone_waits) {
-            const std::wstring_view name = name_for(key);
-            if (release) {
-                if (const key_release_handler handler = release_handler.load(std::memory_order_acquire))
-                    handler(name);
+        if ((key.flags & LLKHF_UP) != 0) {
+            if (const key_release_handler handler = release_handler.load(std::memory_order_acquire))
+                handler(name_for(key));
+            if (key.vkCode <= 0xFF) {
+                std::atomic<std::uint32_t>& count = releases_by_key[key.vkCode];
+                count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
             }
-            if (someone_waits) hand_over(name);
+            if (waiters.load(std::memory_order_seq_cst) > 0) SetEvent(release_event());
         }
-        // Only this thread writes the count.
         event_count.store(event_count.load(std::memory_order_relaxed) + 1, std::memory_order_release);
     }
     return CallNextHookEx(nullptr, code, message, data);
@@ -107,16 +89,37 @@ HMODULE module_of_hook() noexcept {
     return module;
 }
 
+HHOOK new_hook() noexcept {
+    return SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_proc, module_of_hook(), 0);
+}
+
+// The fresh hook goes in before the old one comes out, so no key passes between the two; both calls
+// run on this thread, which answers hook calls only in its message loop, so no key meets both either.
+// Unhooking fails only for a hook the system has removed already.
+void renew_hook() noexcept {
+    const HHOOK fresh = new_hook();
+    if (fresh == nullptr) return; // the old one, if it still lives, serves until the next try
+    if (!UnhookWindowsHookEx(live_hook.exchange(fresh, std::memory_order_acq_rel)))
+        losses.fetch_add(1, std::memory_order_relaxed);
+}
+
 void hook_thread(std::promise<bool> installed) noexcept {
     // Every key on the system passes through this thread before it goes on: it must be scheduled
     // ahead of ordinary work, or a busy machine would feel its keyboard lag.
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
-    unique_hook hook(SetWindowsHookExW(WH_KEYBOARD_LL, keyboard_proc, module_of_hook(), 0));
-    installed.set_value(static_cast<bool>(hook));
-    if (!hook) return;
+    live_hook.store(new_hook(), std::memory_order_release);
+    const bool hooked = live_hook.load(std::memory_order_relaxed) != nullptr;
+    installed.set_value(hooked);
+    if (!hooked) return;
+    // A thread timer: its WM_TIMER comes to this loop with no window, once the queue is empty.
+    const UINT_PTR renewal = SetTimer(nullptr, 0, renewal_period_ms, nullptr);
     // The system calls the hook through this thread's message queue; the loop only has to run.
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == renewal) {
+            renew_hook();
+            continue;
+        }
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
@@ -124,6 +127,7 @@ void hook_thread(std::promise<bool> installed) noexcept {
 
 bool start_hook() noexcept {
     try {
+        release_event();
         std::promise<bool> installed;
         std::future<bool> result = installed.get_future();
         // The thread lives as long as the process, and the hook with it.
@@ -131,6 +135,22 @@ bool start_hook() noexcept {
         return result.get();
     } catch (...) {
         return false;
+    }
+}
+
+// The key as a low-level hook reports it: the hook sees the left and right Shift, Ctrl and Alt where
+// a window sees one virtual key for both.
+std::uint32_t sided_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept {
+    switch (virtual_key) {
+    case VK_SHIFT:
+        if (scan_code == 0x36) return VK_RSHIFT;
+        return scan_code == 0x2A ? VK_LSHIFT : VK_SHIFT;
+    case VK_CONTROL:
+        return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU:
+        return extended ? VK_RMENU : VK_LMENU;
+    default:
+        return virtual_key;
     }
 }
 
@@ -145,24 +165,34 @@ void set_key_release_handler(key_release_handler handler) noexcept {
     release_handler.store(handler, std::memory_order_release);
 }
 
-std::optional<std::wstring> wait_next_key_event(std::optional<std::chrono::milliseconds> limit) {
-    if (!install_keyboard_hook()) return std::nullopt;
-    Waiting& w = waiting();
-    std::unique_lock guard(w.lock);
-    // Counted under the lock: an event either comes before the count and is not ours, or after it
-    // and waits for the lock, so it bumps the sequence after we have read it.
-    waiters.fetch_add(1, std::memory_order_acq_rel);
+key_release wait_key_release(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
+                             std::chrono::milliseconds limit) {
+    const std::uint32_t key = sided_key(virtual_key, scan_code, extended) & 0xFF;
+    const HANDLE event = release_event();
+    // Counted before the first look, so a release after that look sets the event.
+    waiters.fetch_add(1, std::memory_order_seq_cst);
     struct Leave {
-        ~Leave() { waiters.fetch_sub(1, std::memory_order_acq_rel); }
+        ~Leave() { waiters.fetch_sub(1, std::memory_order_seq_cst); }
     } leave;
-    const std::uint64_t start = w.sequence;
-    const auto arrived = [&] { return w.sequence != start; };
-    if (limit) {
-        if (!w.changed.wait_for(guard, *limit, arrived)) return std::nullopt;
-    } else {
-        w.changed.wait(guard, arrived);
+    const std::uint32_t start = releases_by_key[key].load(std::memory_order_acquire);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        if (releases_by_key[key].load(std::memory_order_acquire) != start) return key_release::passed;
+        // The system's own state of the key ends the wait where no release can reach the hook any
+        // more: it passed before the call, or the key was never down, or the hook is gone.
+        if ((GetAsyncKeyState(static_cast<int>(key)) & 0x8000) == 0) return key_release::not_held;
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return key_release::limit_passed;
+        // The release sets the event; the poll catches the release that Windows applies to the key's
+        // state only after the hook has passed it on.
+        const auto wait = static_cast<DWORD>(std::min(left, held_poll).count());
+        if (event != nullptr) {
+            WaitForSingleObject(event, wait);
+        } else {
+            Sleep(wait);
+        }
     }
-    return w.name;
 }
 
 bool key_event_awaited() noexcept {
@@ -171,6 +201,14 @@ bool key_event_awaited() noexcept {
 
 std::uint64_t keyboard_hook_event_count() noexcept {
     return event_count.load(std::memory_order_acquire);
+}
+
+std::uint64_t keyboard_hook_losses() noexcept {
+    return losses.load(std::memory_order_relaxed);
+}
+
+void remove_keyboard_hook() noexcept {
+    if (const HHOOK hook = live_hook.load(std::memory_order_acquire)) UnhookWindowsHookEx(hook);
 }
 
 std::wstring key_event_name(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) {

@@ -1,11 +1,10 @@
-// The global keyboard hook: every key release on the system by name, and a wait for the next key event.
+// The global keyboard hook: every key release on the system by name, and a wait for one key's release.
 //
 // The hook lives on a thread of its own with its own message loop, for the life of the process, and
 // never swallows a key: every event goes on to the next hook and to the program that has the focus.
 #pragma once
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,24 +15,40 @@ namespace platform {
 using key_release_handler = void (*)(std::wstring_view name) noexcept;
 
 // Installs the hook, once per process; later calls return the first call's result at once. False
-// when the system refused it: then no release is ever reported and no key event ever comes.
+// when the system refused it: then no release is ever reported.
+//
+// Windows removes a low-level hook that once answers later than its LowLevelHooksTimeout, and says
+// nothing. So the hook's thread puts a fresh hook in place of its own once a second: a hook that
+// Windows removed is back within that second, and every renewal that finds the old hook gone
+// counts as a loss.
 bool install_keyboard_hook() noexcept;
 
 // Every key release from now on goes to handler; null stops the reports. The hook itself stays.
 void set_key_release_handler(key_release_handler handler) noexcept;
 
-// Waits for the next key event (a press or a release of any key) that reaches the hook after the call
-// and returns its key's name in upper case (empty for a key without a name). No limit by default.
-// Empty result when the limit passes first, or at once when the hook is not installed.
-std::optional<std::wstring>
-wait_next_key_event(std::optional<std::chrono::milliseconds> limit = std::nullopt);
+enum class key_release { passed, not_held, limit_passed };
 
-// Whether a thread waits in wait_next_key_event now: a driver that holds a key down can release it
+// Waits for the release of one key, named by the codes of its key-down message (virtual key, scan
+// code, extended flag). Ends with `passed` when the key's release reaches the hook during the wait;
+// with `not_held` as soon as the system holds the key up, so also when its release passed before the
+// call, when no real key was pressed (a posted key-down message) and when the hook is gone; and with
+// `limit_passed` when the key is still held after limit. Repeated presses of a held key do not end it.
+key_release wait_key_release(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
+                             std::chrono::milliseconds limit);
+
+// Whether a thread waits in wait_key_release now: a driver that holds a key down can release it
 // once the press has been taken up.
 bool key_event_awaited() noexcept;
 
 // How many key events the hook has seen; lets a caller tell that a key it injected has passed the hook.
 std::uint64_t keyboard_hook_event_count() noexcept;
+
+// How many times the hook's thread found its hook removed and put a new one in its place.
+std::uint64_t keyboard_hook_losses() noexcept;
+
+// Removes the live hook as Windows removes one that answered too late, without telling the hook's
+// thread, and returns once it is gone. Lets a test see the renewal bring it back.
+void remove_keyboard_hook() noexcept;
 
 // The name the hook gives a key as the system reports it. Injected keys may come with scan code 0;
 // the scan code and the extended flag are then derived from the virtual key.

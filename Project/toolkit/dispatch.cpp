@@ -1,4 +1,6 @@
 // The event loop, work handed to the GUI thread from other threads, and the question box.
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -54,6 +56,18 @@ struct dispatcher {
     }
 };
 
+// How long a worker waits before it posts again when the system refused its post.
+constexpr auto post_retry = std::chrono::milliseconds(10);
+
+std::atomic<int> refusals_ahead{0};
+
+bool post_run_message(HWND window) noexcept {
+    if (refusals_ahead.load(std::memory_order_relaxed) > 0 &&
+        refusals_ahead.fetch_sub(1, std::memory_order_relaxed) > 0)
+        return false;
+    return PostMessageW(window, run_message, 0, 0) != 0;
+}
+
 dispatcher& the_dispatcher() {
     static dispatcher instance;
     return instance;
@@ -101,6 +115,10 @@ void close_dispatcher() {
         d.queue.clear();
     }
     d.finished.notify_all();
+}
+
+void refuse_next_posts(int count) noexcept {
+    refusals_ahead.store(count, std::memory_order_relaxed);
 }
 
 bool loop_running() noexcept {
@@ -159,13 +177,22 @@ bool run_on_gui_thread(const std::function<void()>& work) {
         if (!d.open) return false;
         d.queue.push_back(job);
     }
-    if (!PostMessageW(window, detail::run_message, 0, 0)) {
-        std::lock_guard guard(d.lock);
-        std::erase(d.queue, job);
-        return false;
-    }
+    // Windows refuses a post to a queue that holds its limit of messages (10,000 by default) and
+    // takes more once the GUI thread has worked some off. Only the end of the event loop refuses the
+    // work itself; a refused post is tried again until the work has run or the loop has ended.
+    bool posted = detail::post_run_message(window);
     std::unique_lock guard(d.lock);
-    d.finished.wait(guard, [&] { return job->done; });
+    while (!job->done) {
+        if (posted) {
+            d.finished.wait(guard, [&] { return job->done; });
+            break;
+        }
+        d.finished.wait_for(guard, detail::post_retry, [&] { return job->done; });
+        if (job->done) break;
+        guard.unlock();
+        posted = detail::post_run_message(window);
+        guard.lock();
+    }
     if (job->refused) return false;
     if (job->failure) std::rethrow_exception(job->failure);
     return true;

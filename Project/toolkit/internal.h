@@ -47,6 +47,10 @@ void ensure_dispatcher();
 // Ends it: pending and later work is refused.
 void close_dispatcher();
 
+// The next count posts of run_on_gui_thread fail as the system fails a post to a full queue (Windows
+// refuses one beyond 10,000 queued messages; Wine takes any number), so a test can show the retry.
+void refuse_next_posts(int count) noexcept;
+
 // Whether run_event_loop is running (a destroyed main window then ends it).
 bool loop_running() noexcept;
 

@@ -89,6 +89,14 @@ class Label : public Widget {
     Style style_;
 };
 
+// A key press as a field receives it: the codes of its key-down message.
+struct KeyPress {
+    std::uint32_t virtual_key = 0;
+    std::uint32_t scan_code = 0; // 0 where the sender gave none
+    bool extended = false;
+    bool repeat = false; // the key was down already: the keyboard repeats a held key
+};
+
 // A single-line EDIT; read-only or editable; optionally bound to a text variable.
 class Entry : public Widget {
   public:
@@ -98,6 +106,7 @@ class Entry : public Widget {
     bool read_only() const;
     TextVar* variable() const noexcept { return variable_; }
     // Runs before the control's own handling of each key press (WM_KEYDOWN and WM_SYSKEYDOWN).
+    void on_key_press(std::function<void(const KeyPress&)> handler);
     void on_key_press(std::function<void()> handler);
     // Gives the field the keyboard focus.
     void focus();
@@ -107,7 +116,7 @@ class Entry : public Widget {
     friend struct EntryHooks;
     Style style_;
     TextVar* variable_;
-    std::function<void()> key_press_;
+    std::function<void(const KeyPress&)> key_press_;
 };
 
 // A push button (BUTTON, drawn in its style's colour).

@@ -107,7 +107,11 @@ struct EntryHooks {
             break;
         case WM_KEYDOWN:
         case WM_SYSKEYDOWN:
-            if (entry->key_press_) entry->key_press_();
+            if (entry->key_press_) {
+                const auto bits = static_cast<std::uint32_t>(lparam);
+                entry->key_press_(KeyPress{static_cast<std::uint32_t>(wparam), (bits >> 16) & 0xFF,
+                                           (bits & (1u << 24)) != 0, (bits & (1u << 30)) != 0});
+            }
             break;
         case WM_NCDESTROY:
             RemoveWindowSubclass(window, &procedure, 1);
@@ -149,8 +153,16 @@ bool Entry::read_only() const {
     return (GetWindowLongPtrW(hwnd_of(window_), GWL_STYLE) & ES_READONLY) != 0;
 }
 
-void Entry::on_key_press(std::function<void()> handler) {
+void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
     key_press_ = std::move(handler);
+}
+
+void Entry::on_key_press(std::function<void()> handler) {
+    if (!handler) {
+        key_press_ = nullptr;
+        return;
+    }
+    key_press_ = [handler = std::move(handler)](const KeyPress&) { handler(); };
 }
 
 void Entry::focus() {

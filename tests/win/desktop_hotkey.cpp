@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -14,6 +15,7 @@
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
 #include "Project/platform/keyboard_hook.h"
+#include "Project/platform/period_timer.h"
 #include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"
 
@@ -170,5 +172,132 @@ TEST_F(Hotkey, CapturingAnotherKeyWithdrawsAPendingRequest) {
     EXPECT_FALSE(Store::hwnd_tip->visible());
     EXPECT_FALSE(Store::flag.load());
 }
+
+// The watcher's cycles on a thread of their own, every 10 ms, as the program runs them; the test's
+// thread is the GUI thread and serves their hand-overs while it pumps.
+class RunningWatcher {
+  public:
+    RunningWatcher()
+        : thread_([this] {
+              platform::period_timer timer;
+              while (!stop_.load()) {
+                  if (!method::hotkey_poll_cycle()) break;
+                  ++cycles_;
+                  timer.wait(10ms);
+              }
+              done_ = true;
+          }) {}
+    ~RunningWatcher() {
+        stop_ = true;
+        support::wait_until([&] { return done_.load(); }, 5000ms);
+        thread_.join();
+    }
+    // Pumps until the watcher has run n more whole cycles.
+    bool cycles(int n) {
+        const int until = cycles_.load() + n + 1;
+        return support::wait_until([&] { return cycles_.load() >= until; }, 5000ms);
+    }
+
+  private:
+    std::atomic<bool> stop_{false}, done_{false};
+    std::atomic<int> cycles_{0};
+    std::thread thread_;
+};
+
+// How a key comes to the focused hotkey field, as real machines send it.
+struct Press {
+    const char* what;
+    WORD vk;
+    void (*send)(HWND field, WORD vk);
+    const wchar_t* field_text;
+    bool starts_clicking;
+};
+
+void PrintTo(const Press& press, std::ostream* out) {
+    *out << press.what;
+}
+
+void press_then_release(HWND, WORD vk) {
+    support::key_down(vk);
+    if (support::wait_until([] { return platform::key_event_awaited(); }, 5000ms))
+        support::key_up(vk);
+    else
+        support::key_up(vk);
+}
+
+// Held a little long: the keyboard repeats the press before the release.
+void hold_with_repeats(HWND, WORD vk) {
+    support::key_down(vk);
+    support::wait_until([] { return platform::key_event_awaited(); }, 5000ms);
+    // The hold itself is the input: half a second, with a repeated press every 50 ms as a keyboard
+    // sends them, while the watcher goes on with its cycles.
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(50ms);
+        support::key_down(vk);
+    }
+    support::key_up(vk);
+}
+
+// Press and release in one SendInput: both pass the hook before the field sees the press.
+void press_and_release_together(HWND, WORD vk) {
+    support::tap(vk);
+}
+
+// A key-down message with no key behind it.
+void post_key_down(HWND field, WORD vk) {
+    const LPARAM bits = 1 | (static_cast<LPARAM>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC)) << 16);
+    PostMessageW(field, WM_KEYDOWN, vk, bits);
+}
+
+class Capture : public Hotkey, public ::testing::WithParamInterface<Press> {};
+
+TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
+    const Press& press = GetParam();
+    HWND main = hwnd_of(*panel.window);
+    panel.give_target(main);
+    ASSERT_TRUE(bring_to_front(main));
+    panel.field().focus();
+    ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
+    RunningWatcher watcher;
+    ASSERT_TRUE(watcher.cycles(1));
+
+    std::atomic<bool> sent{false}, answered{false};
+    std::thread finger([&] {
+        press.send(hwnd_of(panel.field()), press.vk);
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        sent = true;
+    });
+    hotkey_test::within(press.what, 5000ms, [&] {
+        // The capture ends by moving the focus away from the field.
+        EXPECT_TRUE(support::wait_until(
+            [&] {
+                return sent.load() && !platform::key_event_awaited() && GetFocus() != hwnd_of(panel.field());
+            },
+            4000ms));
+        finger.join();
+        ASSERT_TRUE(watcher.cycles(2));
+    });
+    EXPECT_TRUE(answered.load()) << "the window did not answer within a second of the key's release";
+    EXPECT_EQ(panel.field().text(), press.field_text);
+    EXPECT_EQ(Store::flag.load(), press.starts_clicking);
+    EXPECT_EQ(*method::hotkey_in_force(), press.field_text);
+}
+
+std::string press_name(const testing::TestParamInfo<Press>& info) {
+    static const char* const names[] = {"HeldWithRepeats", "PressAndReleaseInOneSendInput", "PostedKeyDown",
+                                        "TheHotkeyInForce"};
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Capture,
+    testing::Values(Press{"the capture of F2 held with repeated presses", VK_F2, hold_with_repeats, L"F2",
+                          false},
+                    Press{"the capture of F2 pressed and released in one SendInput", VK_F2,
+                          press_and_release_together, L"F2", false},
+                    Press{"the capture of a posted F2 key-down", VK_F2, post_key_down, L"F2", false},
+                    Press{"the capture of the hotkey in force", 'X', press_then_release, L"X", true}),
+    press_name);
 
 } // namespace

@@ -1,4 +1,5 @@
-// The global keyboard hook with real injected keys: names, releases only, the wait for the next event.
+// The global keyboard hook with real injected keys: names, releases only, the wait for one key's
+// release, and the renewal of a removed hook.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -6,7 +7,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <optional>
 #include <string>
 #include <thread>
 
@@ -127,24 +127,66 @@ TEST_F(KeyboardHook, PressesAreNoReleases) {
     EXPECT_EQ(last_release(), L"X");
 }
 
-TEST_F(KeyboardHook, WaitReturnsTheNextEventAfterTheCallOnly) {
-    // An event before the wait is not the next one.
-    const std::uint64_t events = platform::keyboard_hook_event_count();
-    support::tap('Q');
-    ASSERT_TRUE(hook_saw(events, 2));
-    EXPECT_FALSE(platform::wait_next_key_event(50ms).has_value());
-    EXPECT_FALSE(platform::key_event_awaited());
-
-    // A press ends the wait as well as a release does.
-    std::optional<std::wstring> got;
-    std::thread waiter([&] { got = platform::wait_next_key_event(10000ms); });
-    ASSERT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 5000ms));
+// The wait for one key's release: the key's own release ends it, its repeated presses and other
+// keys do not, and a key the system holds up ends it at once.
+TEST_F(KeyboardHook, TheWaitForAReleaseEndsWithThatKeysReleaseOnly) {
+    const WORD scan = static_cast<WORD>(MapVirtualKeyW(VK_F3, MAPVK_VK_TO_VSC));
     support::key_down(VK_F3);
-    waiter.join();
+    std::atomic<platform::key_release> got{platform::key_release::limit_passed};
+    std::atomic<bool> returned{false};
+    std::thread waiter([&] {
+        got = platform::wait_key_release(VK_F3, scan, false, 10000ms);
+        returned = true;
+    });
+    ASSERT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 5000ms));
+    const std::uint64_t events = platform::keyboard_hook_event_count();
+    support::key_down(VK_F3); // a repeat
+    support::tap('Q');        // another key, pressed and released
+    ASSERT_TRUE(hook_saw(events, 3));
+    EXPECT_FALSE(returned.load());
     support::key_up(VK_F3);
-    ASSERT_TRUE(got.has_value());
-    EXPECT_EQ(*got, L"F3");
+    waiter.join();
+    EXPECT_EQ(got.load(), platform::key_release::passed);
     EXPECT_FALSE(platform::key_event_awaited());
+}
+
+TEST_F(KeyboardHook, TheWaitForAKeyNotHeldEndsAtOnce) {
+    const std::uint64_t events = platform::keyboard_hook_event_count();
+    support::tap(VK_F3); // its release passes before the wait
+    ASSERT_TRUE(hook_saw(events, 2));
+    EXPECT_EQ(platform::wait_key_release(VK_F3, 0, false, 10000ms), platform::key_release::not_held);
+    // The left and right keys of a pair, as a window's key-down message names them.
+    EXPECT_EQ(platform::wait_key_release(VK_SHIFT, 0x36, false, 10000ms), platform::key_release::not_held);
+}
+
+TEST_F(KeyboardHook, TheWaitForAHeldKeyEndsAtItsLimit) {
+    support::key_down(VK_F4);
+    EXPECT_EQ(platform::wait_key_release(VK_F4, 0, false, 100ms), platform::key_release::limit_passed);
+    support::key_up(VK_F4);
+}
+
+// Windows removes a hook that answered too late and says nothing; the renewal puts a new one in its
+// place within about a second, and counts the loss.
+TEST_F(KeyboardHook, AHookRemovedBehindItsBackComesBack) {
+    const std::uint64_t lost = platform::keyboard_hook_losses();
+    platform::remove_keyboard_hook();
+    // The releases that reach no hook until the renewal are lost; the key is tapped again until one
+    // comes through.
+    const int before = releases.count.load();
+    auto next_tap = std::chrono::steady_clock::now();
+    EXPECT_TRUE(support::wait_until(
+        [&] {
+            if (releases.count.load() > before) return true;
+            if (std::chrono::steady_clock::now() >= next_tap) {
+                support::tap('Q');
+                next_tap += 100ms;
+            }
+            return false;
+        },
+        5000ms))
+        << "no release reached the hook after it was removed";
+    EXPECT_EQ(last_release(), L"Q");
+    EXPECT_EQ(platform::keyboard_hook_losses(), lost + 1);
 }
 
 } // namespace

@@ -16,11 +16,13 @@
 
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
+#include "Project/toolkit/internal.h"
 #include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using hotkey_test::Panel;
 
 class Watcher : public ::testing::Test {
@@ -165,13 +167,94 @@ TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
     std::string out;
     {
         support::StdCapture capture(STD_OUTPUT_HANDLE);
-        module::get_key_value(*panel.capture_builder);
+        hotkey_test::within("get_key_value while clicking runs", std::chrono::milliseconds(1000),
+                            [&] { module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2}); });
         out = capture.text();
     }
     EXPECT_EQ(out, "脚本启动中……\n");
     EXPECT_EQ(panel.field().text(), L"X");
     EXPECT_EQ(*method::hotkey_in_force(), L"X");
     EXPECT_TRUE(Store::flag.load());
+}
+
+// The watcher stopped by the system at any point of changing the hotkey (pre-empted on a busy
+// machine) must never hold up the release callback, which every key on the system waits for.
+TEST(HotkeyInForce, TheReleaseCallbackNeverWaitsForAWatcherStoppedMidChange) {
+    std::atomic<bool> stop{false};
+    std::atomic<HANDLE> handle{nullptr};
+    std::thread watcher([&] {
+        handle = OpenThread(THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, GetCurrentThreadId());
+        // Both texts fit in a string without allocation, so a stopped watcher holds no heap lock
+        // that this test's own thread might need.
+        for (bool f2 = false; !stop.load(); f2 = !f2)
+            method::put_hotkey_in_force(f2 ? L"F2" : L"X");
+    });
+    // The callback's own thread, made before any stop: making a thread while the watcher is
+    // stopped could wait for a lock the watcher holds.
+    HANDLE go = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE returned = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<bool> quit{false};
+    std::thread hook([&] {
+        for (;;) {
+            WaitForSingleObject(go, INFINITE);
+            if (quit.load()) return;
+            method::on_release_callback(L"X");
+            method::on_release_callback(L"F2");
+            SetEvent(returned);
+        }
+    });
+    while (handle.load() == nullptr)
+        std::this_thread::yield();
+    constexpr int stops = 3000;
+    int stalled = 0, suspended = 0;
+    for (int i = 0; i < stops && stalled == 0; ++i) {
+        if (SuspendThread(handle) == static_cast<DWORD>(-1)) break;
+        ++suspended;
+        // SuspendThread only asks; reading the context waits until the thread has stopped.
+        CONTEXT context{};
+        context.ContextFlags = CONTEXT_CONTROL;
+        GetThreadContext(handle, &context);
+        SetEvent(go);
+        if (WaitForSingleObject(returned, 1000) != WAIT_OBJECT_0) ++stalled;
+        ResumeThread(handle);
+        if (stalled != 0) WaitForSingleObject(returned, INFINITE);
+    }
+    stop = true;
+    watcher.join();
+    quit = true;
+    SetEvent(go);
+    hook.join();
+    CloseHandle(go);
+    CloseHandle(returned);
+    CloseHandle(handle);
+    if (stalled == 0) EXPECT_EQ(suspended, stops) << "the watcher could not be stopped";
+    EXPECT_EQ(stalled, 0)
+        << "on_release_callback did not return within a second while the watcher was stopped";
+}
+
+// Windows refuses a post to a queue that holds 10,000 messages. A refused hand-over is tried again:
+// the watcher's cycle runs once the GUI thread takes work again, and goes on.
+TEST_F(Watcher, ARefusedHandOverIsTriedAgain) {
+    method::on_release_callback(L"X");
+    // Fills the GUI thread's queue where the system limits it; where it does not (Wine), the next
+    // posts of the hand-over fail as they would.
+    HWND sink = hotkey_test::hwnd_of(*panel.window);
+    int queued = 0;
+    while (queued < 10001 && PostMessageW(sink, WM_NULL, 0, 0))
+        ++queued;
+    const bool full = queued < 10001;
+    if (!full) toolkit::detail::refuse_next_posts(3);
+    std::atomic<bool> done{false}, served{false};
+    std::thread watcher([&] {
+        served = method::hotkey_poll_cycle();
+        done = true;
+    });
+    EXPECT_TRUE(support::wait_until([&] { return done.load(); }, 5000ms)) << "the hand-over never ran";
+    watcher.join();
+    toolkit::detail::refuse_next_posts(0);
+    EXPECT_TRUE(served.load()) << (full ? "a full queue" : "refused posts")
+                               << " ended the watcher's hand-overs";
+    EXPECT_TRUE(Store::hwnd_tip->visible());
 }
 
 } // namespace

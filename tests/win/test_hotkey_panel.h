@@ -2,8 +2,11 @@
 #pragma once
 #include <windows.h>
 
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "Project/gui/gui.h"
 #include "Project/method/click_type.h"
@@ -27,6 +30,41 @@ inline HWND hwnd_of(const toolkit::Container& c) {
 // request pending. The click worker is not started: no click message is ever sent. The window is
 // shown only where keys must reach it (under Wine without a window manager, taking a shown window
 // down again costs about two seconds).
+// A step that must return within a limit of its own. A step that hangs cannot be unwound, and would
+// otherwise hold the test until CTest's timeout: when the limit passes first, the test program says
+// what did not return and ends at once with a failure.
+class Deadline {
+  public:
+    Deadline(const char* what, std::chrono::milliseconds limit)
+        : what_(what), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        watch_ = std::thread([this, limit] {
+            if (WaitForSingleObject(done_, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) return;
+            std::fprintf(stderr, "FAILED: %s did not return within %lld ms\n", what_,
+                         static_cast<long long>(limit.count()));
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        });
+    }
+    ~Deadline() {
+        SetEvent(done_);
+        watch_.join();
+        CloseHandle(done_);
+    }
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+  private:
+    const char* what_;
+    HANDLE done_;
+    std::thread watch_;
+};
+
+// Runs step under a Deadline.
+template <class Step> void within(const char* what, std::chrono::milliseconds limit, Step&& step) {
+    Deadline deadline(what, limit);
+    step();
+}
+
 struct Panel {
     enum class Shown { no, yes };
     explicit Panel(Shown shown = Shown::no) {

@@ -68,7 +68,8 @@ void background_click_group_module() {
     builder.get_local_vars().at(L"var_hotkey")->set(L"X");
 
     toolkit::Entry* entry_var_hotkey = builder.entry_value.at(L"entry_var_hotkey");
-    entry_var_hotkey->on_key_press([&builder] { module::get_key_value(builder); });
+    entry_var_hotkey->on_key_press(
+        [&builder](const toolkit::KeyPress& key) { module::get_key_value(builder, key); });
 
     Store::background_click_entry_var_time = builder.entry_value.at(L"entry_var_time");
     Store::background_click_entry_var_hotkey = entry_var_hotkey;

@@ -2,12 +2,16 @@
 #pragma once
 
 class GUI;
+namespace toolkit {
+struct KeyPress;
+}
 
 namespace module {
 
 void background_click_group_module();
 
-// The key-press handler of the hotkey field; builder is the panel's builder.
-void get_key_value(GUI& builder);
+// The key-press handler of the hotkey field; builder is the panel's builder, key the press the
+// field received. The key pressed in the field becomes the hotkey once it is released.
+void get_key_value(GUI& builder, const toolkit::KeyPress& key);
 
 } // namespace module
