@@ -8,7 +8,7 @@ case ${KESTROVA_WINEPREFIX:-/} in
 /*) ;;
 *) KESTROVA_WINEPREFIX=$PWD/$KESTROVA_WINEPREFIX ;;
 esac
-KESTROVA_PREFIX_VERSION=2 # raise when the prefix set-up below changes, so old prefixes are redone
+KESTROVA_PREFIX_VERSION=3 # raise when the prefix set-up below changes, so old prefixes are redone
 
 kestrova_xvfb_pid=
 kestrova_wine_used=
@@ -119,17 +119,6 @@ kestrova_wine_env() {
     kestrova_prefix_marker=$WINEPREFIX/.kestrova-prefix
 }
 
-kestrova_write_font_reg() {
-    # regedit reads UTF-16LE with a byte-order mark; the Chinese face name must stay exact.
-    {
-        printf '\xff\xfe'
-        printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
-            '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
-            '"微软雅黑"="WenQuanYi Micro Hei"' \
-            '"Microsoft YaHei"="WenQuanYi Micro Hei"' '' | iconv -f UTF-8 -t UTF-16LE
-    } >"$1"
-}
-
 kestrova_prepare_prefix() {
     kestrova_wine_env
     local ready=
@@ -148,22 +137,11 @@ kestrova_prepare_prefix() {
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     echo incomplete >"$kestrova_prefix_marker"
-    kestrova_tmpdir
     # Without Mono and Gecko overridden, wineboot would wait on a dialog offering to download them.
+    # The prefix gets no font settings (no replacements, no font links): the program has to show its
+    # Chinese texts in a prefix as Wine makes it.
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
-    kestrova_write_font_reg "$kestrova_tmp/fonts.reg"
-    wine regedit /S "$(winepath -w "$kestrova_tmp/fonts.reg")"
-    # The theme's default font (MS Shell Dlg, that is Tahoma) has no Chinese glyphs; as on a Windows
-    # system with Chinese support, Tahoma falls back to a Chinese font through font linking.
-    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma \
-        /t REG_MULTI_SZ /d 'wqy-microhei.ttc,WenQuanYi Micro Hei' /f >/dev/null
     # The registry reaches the disk when the server ends; only then is the prefix complete.
-    wineserver -w
-    grep -q 'WenQuanYi Micro Hei' "$WINEPREFIX/user.reg" || kestrova_die "font substitution was not imported"
-    local link
-    link=$(wine reg query 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v Tahoma) ||
-        kestrova_die "font link was not added"
-    [[ $link == *wqy-microhei.ttc* ]] || kestrova_die "font link was not added"
     wineserver -w
     echo "$KESTROVA_PREFIX_VERSION" >"$kestrova_prefix_marker"
 }

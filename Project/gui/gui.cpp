@@ -89,7 +89,10 @@ void report(std::wstring_view text) {
 // ---- GUI ----
 
 GUI::GUI(toolkit::Container& container)
-    : init_window_name(container), screen_scale_rate(Store::screen_scale_rate) {}
+    : init_window_name(container), screen_scale_rate(Store::screen_scale_rate) {
+    // Fonts grow with the layout, not with a DPI that can disagree with the rate.
+    init_window_name.set_layout_rate(screen_scale_rate);
+}
 
 void GUI::set_init_window(std::wstring_view window_title, std::array<double, 2> size,
                           const std::wstring& icon) {

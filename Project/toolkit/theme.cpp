@@ -1,9 +1,14 @@
-// The theme: style names and colours, the two fonts, text measuring.
+// The theme: style names and colours, the fonts for the layout's DPI and its texts, text measuring.
 
 #include <cwchar>
+#include <map>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
+#include "Project/logic/font_choice.h"
 #include "Project/logic/utf8.h"
+#include "Project/platform/fonts.h"
 #include "Project/platform/handles.h"
 #include "Project/toolkit/internal.h"
 
@@ -49,40 +54,109 @@ FontInfo font_of(const Widget& widget) {
     if (GetObjectW(font, sizeof logfont, &logfont) == 0) return info;
     info.face = logfont.lfFaceName;
     info.height = logfont.lfHeight;
-    platform::window_dc screen(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+    // Points at the DPI the layout is drawn for, which is what the font was made for.
+    const double rate = widget.parent() != nullptr ? widget.parent()->layout_rate() : 1.0;
     const long pixels = logfont.lfHeight < 0 ? -logfont.lfHeight : logfont.lfHeight;
-    info.point_size = MulDiv(static_cast<int>(pixels), 72, dpi);
+    info.point_size = static_cast<int>(pixels * 72.0 / (96.0 * rate) + 0.5);
     return info;
 }
 
 namespace detail {
 
-HFONT default_font() {
-    static const platform::unique_font font = [] {
-        NONCLIENTMETRICSW metrics{};
-        metrics.cbSize = sizeof metrics;
-        if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-            return platform::unique_font(CreateFontIndirectW(&metrics.lfMessageFont));
-        return platform::unique_font();
-    }();
-    return font ? font.get() : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
+namespace {
 
-HFONT label_font() {
-    static const platform::unique_font font = [] {
-        platform::window_dc screen(nullptr);
-        const int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
-        LOGFONTW logfont{};
-        // 9 points at the display's DPI: the same point size at every scale rate.
-        logfont.lfHeight = -MulDiv(9, dpi, 72);
+// The font a role asks for, before any check of its glyphs, for a layout at rate.
+LOGFONTW asked_font(FontRole role, double rate) {
+    LOGFONTW logfont{};
+    if (role == FontRole::label) {
+        logfont.lfHeight = logic::label_font_height(rate);
         logfont.lfWeight = FW_NORMAL;
         logfont.lfCharSet = DEFAULT_CHARSET;
         logfont.lfQuality = CLEARTYPE_QUALITY;
         wcsncpy(logfont.lfFaceName, L"微软雅黑", LF_FACESIZE - 1);
-        return platform::unique_font(CreateFontIndirectW(&logfont));
-    }();
-    return font ? font.get() : default_font();
+        return logfont;
+    }
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) {
+        logfont = metrics.lfMessageFont;
+    } else {
+        GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof logfont, &logfont);
+    }
+    // The system made its message font for the DPI this process is told; the layout has its own.
+    platform::window_dc screen(nullptr);
+    const int made_for = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
+    logfont.lfHeight = logic::rescale_font_height(logfont.lfHeight, made_for, rate);
+    return logfont;
+}
+
+// One role at one size: the font in use, and every text that was shown in it so far, so that a
+// replacement is chosen for all of them and not only for the text that the current font lacks.
+struct Choice {
+    LOGFONTW logfont{};
+    HFONT font = nullptr;
+    std::wstring shown;
+};
+
+std::map<std::pair<FontRole, long>, Choice>& choices() {
+    static std::map<std::pair<FontRole, long>, Choice> table;
+    return table;
+}
+
+// Fonts live for the life of the process: a widget keeps the font it was made with.
+HFONT keep(const LOGFONTW& logfont) {
+    static std::vector<platform::unique_font> made;
+    platform::unique_font font(CreateFontIndirectW(&logfont));
+    if (!font) return nullptr;
+    made.push_back(std::move(font));
+    return made.back().get();
+}
+
+const std::vector<platform::installed_face>& installed_chinese_faces() {
+    static const std::vector<platform::installed_face> faces = platform::chinese_faces();
+    return faces;
+}
+
+} // namespace
+
+HFONT font_for(FontRole role, double rate, std::wstring_view text) {
+    const LOGFONTW asked = asked_font(role, rate);
+    Choice& choice = choices()[{role, asked.lfHeight}];
+    if (choice.font == nullptr) {
+        choice.logfont = asked;
+        choice.font = keep(asked);
+        if (choice.font == nullptr) return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+    }
+    if (platform::font_shows(choice.logfont, text)) {
+        choice.shown += text;
+        return choice.font;
+    }
+    choice.shown += text;
+    // Wine has no "微软雅黑", and its message font has no Chinese: take an installed face that shows
+    // every text so far, the faces Windows ships first.
+    std::vector<std::wstring> names;
+    for (const platform::installed_face& face : installed_chinese_faces())
+        names.push_back(face.name);
+    for (const std::wstring& name : logic::chinese_face_order(names)) {
+        LOGFONTW candidate = asked;
+        wcsncpy(candidate.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+        candidate.lfFaceName[LF_FACESIZE - 1] = L'\0';
+        for (const platform::installed_face& face : installed_chinese_faces())
+            if (face.name == name) candidate.lfCharSet = face.charset;
+        if (!platform::font_shows(candidate, choice.shown)) continue;
+        HFONT font = keep(candidate);
+        if (font == nullptr) continue;
+        choice.logfont = candidate;
+        choice.font = font;
+        break;
+    }
+    // With no face that shows them all, the font stays as it was.
+    return choice.font;
+}
+
+HFONT window_font(HWND window) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    return font != nullptr ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 SIZE text_extent(HFONT font, std::wstring_view text) {

@@ -233,6 +233,10 @@ class Container {
     platform::window_handle handle() const noexcept;
     // Where the content area starts, in the container's client coordinates.
     virtual platform::point content_origin() const { return {0, 0}; }
+    // The scale rate of the layout inside: fonts of the widgets made from now on are sized for
+    // 96 x rate DPI, whatever DPI the display reports. A group takes its parent's rate.
+    void set_layout_rate(double rate) noexcept { layout_rate_ = rate; }
+    double layout_rate() const noexcept { return layout_rate_; }
 
     Label& add_label(std::wstring_view text, Style style, bool label_font);
     Entry& add_entry(TextVar* variable, bool read_only, Style style);
@@ -250,6 +254,7 @@ class Container {
     // Called after each new child; a group keeps its frame below its children.
     virtual void child_added() {}
     void* window_ = nullptr; // HWND
+    double layout_rate_ = 1.0;
 
   private:
     friend class Widget;
@@ -346,7 +351,8 @@ bool run_on_gui_thread(const std::function<void()>& work);
 // A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
 bool ask_yes_no(std::wstring_view title, std::wstring_view message);
 
-// The point size and face of the label font ("微软雅黑", 9 pt), in the units Windows creates it in.
+// The face, point size and LOGFONT height of a widget's font; points at the DPI of its layout
+// (96 x the rate of its container).
 struct FontInfo {
     std::wstring face;
     int point_size = 0;

@@ -78,8 +78,7 @@ void Label::set_text(std::wstring_view text) {
 }
 
 Geometry Label::natural_size() const {
-    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd_of(window_), WM_GETFONT, 0, 0));
-    const SIZE size = detail::text_extent(font != nullptr ? font : detail::default_font(), text());
+    const SIZE size = detail::text_extent(detail::window_font(hwnd_of(window_)), text());
     return {0, 0, static_cast<double>(size.cx), static_cast<double>(size.cy)};
 }
 
@@ -176,7 +175,7 @@ void Button::press() {
 }
 
 Geometry Button::natural_size() const {
-    const SIZE size = detail::text_extent(detail::default_font(), text());
+    const SIZE size = detail::text_extent(detail::window_font(hwnd_of(window_)), text());
     return {0, 0, static_cast<double>(size.cx + 24), static_cast<double>(size.cy + 14)};
 }
 
@@ -209,7 +208,7 @@ void RadioButton::sync() {
 }
 
 Geometry RadioButton::natural_size() const {
-    const SIZE size = detail::text_extent(detail::default_font(), text());
+    const SIZE size = detail::text_extent(detail::window_font(hwnd_of(window_)), text());
     const int box = GetSystemMetrics(SM_CXMENUCHECK);
     return {0, 0, static_cast<double>(box + 6 + size.cx + 2),
             static_cast<double>(std::max<int>(box, size.cy) + 4)};
@@ -277,8 +276,10 @@ platform::window_handle Container::handle() const noexcept {
 }
 
 Label& Container::add_label(std::wstring_view text, Style style, bool label_font) {
-    HWND window = create_child(hwnd_of(window_), WC_STATICW, text, SS_LEFT | SS_NOPREFIX,
-                               label_font ? detail::label_font() : detail::default_font());
+    HWND window =
+        create_child(hwnd_of(window_), WC_STATICW, text, SS_LEFT | SS_NOPREFIX,
+                     detail::font_for(label_font ? detail::FontRole::label : detail::FontRole::message,
+                                      layout_rate_, text));
     children_.push_back(std::make_unique<Label>(this, window, style));
     child_added();
     return static_cast<Label&>(*children_.back());
@@ -287,7 +288,7 @@ Label& Container::add_label(std::wstring_view text, Style style, bool label_font
 Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
     HWND window = create_child(hwnd_of(window_), WC_EDITW, L"",
                                WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (read_only ? ES_READONLY : 0),
-                               detail::default_font());
+                               detail::font_for(detail::FontRole::message, layout_rate_, L""));
     children_.push_back(std::make_unique<Entry>(this, window, style, variable));
     child_added();
     return static_cast<Entry&>(*children_.back());
@@ -295,7 +296,7 @@ Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
 
 Button& Container::add_button(std::wstring_view text, Style style, std::function<void()> on_press) {
     HWND window = create_child(hwnd_of(window_), WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
-                               detail::default_font());
+                               detail::font_for(detail::FontRole::message, layout_rate_, text));
     children_.push_back(std::make_unique<Button>(this, window, style, std::move(on_press)));
     child_added();
     return static_cast<Button&>(*children_.back());
@@ -303,8 +304,8 @@ Button& Container::add_button(std::wstring_view text, Style style, std::function
 
 RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                                   std::function<void()> on_choose) {
-    HWND window =
-        create_child(hwnd_of(window_), WC_BUTTONW, text, WS_TABSTOP | BS_RADIOBUTTON, detail::default_font());
+    HWND window = create_child(hwnd_of(window_), WC_BUTTONW, text, WS_TABSTOP | BS_RADIOBUTTON,
+                               detail::font_for(detail::FontRole::message, layout_rate_, text));
     children_.push_back(std::make_unique<RadioButton>(this, window, style, &variable, std::move(value),
                                                       std::move(on_choose)));
     child_added();
@@ -312,7 +313,8 @@ RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& 
 }
 
 Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
-    HWND window = create_child(hwnd_of(window_), detail::canvas_class, L"", 0, detail::default_font());
+    HWND window = create_child(hwnd_of(window_), detail::canvas_class, L"", 0,
+                               detail::font_for(detail::FontRole::message, layout_rate_, L""));
     children_.push_back(std::make_unique<Canvas>(this, window, width, height, border, cursor));
     child_added();
     return static_cast<Canvas&>(*children_.back());
@@ -327,6 +329,8 @@ Group& Container::add_group(std::wstring_view text, Style style) {
 
 Group::Group(Container* parent, std::wstring_view text, Style style) : style_(style) {
     detail::instance();
+    // A group's widgets belong to the same layout as the group itself.
+    layout_rate_ = parent->layout_rate();
     HWND window = CreateWindowExW(
         WS_EX_CONTROLPARENT, detail::group_class, std::wstring(text).c_str(), WS_CHILD | WS_CLIPSIBLINGS, 0,
         0, 0, 0, hwnd_of(reinterpret_cast<void*>(parent->handle())), nullptr, detail::instance(), nullptr);
@@ -334,7 +338,8 @@ Group::Group(Container* parent, std::wstring_view text, Style style) : style_(st
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Container*>(this)));
     window_ = window;
     // The frame and caption are a real group box, so the caption is the window text a reader finds.
-    frame_ = create_child(window, WC_BUTTONW, text, BS_GROUPBOX | WS_VISIBLE, detail::default_font());
+    frame_ = create_child(window, WC_BUTTONW, text, BS_GROUPBOX | WS_VISIBLE,
+                          detail::font_for(detail::FontRole::message, layout_rate_, text));
     parent_ = parent;
 }
 
@@ -353,7 +358,7 @@ void Group::child_added() {
 
 platform::point Group::content_origin() const {
     // Inside the frame and below the caption, so no child covers the caption.
-    const SIZE caption = detail::text_extent(detail::default_font(), L"Ag");
+    const SIZE caption = detail::text_extent(detail::window_font(hwnd_of(frame_)), L"Ag");
     return {4, caption.cy + 2};
 }
 

@@ -33,7 +33,7 @@ void draw_button(const DRAWITEMSTRUCT& item, const Button& button) {
     const std::wstring text = button.text();
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-    platform::select_object with_font(dc, default_font());
+    platform::select_object with_font(dc, window_font(item.hwndItem));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {

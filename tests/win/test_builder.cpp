@@ -5,10 +5,13 @@
 
 #include "tests/win/support/std_capture.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/logic/utf8.h"
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
 
@@ -154,13 +157,138 @@ TEST(Labels, NamedWithoutPositionAreRegisteredButNotShown) {
     EXPECT_EQ(unnamed.text(), L"左边");
 }
 
-TEST(Labels, FontIsNinePointYaHeiAtEveryRate) {
-    for (double rate : {1.0, 1.25, 1.33, 1.5, 1.75}) {
-        Screen screen(rate);
-        screen.builder->set_label({{L"窗口句柄", {{"x", 11}, {"y", 12}}}});
-        const toolkit::FontInfo font = toolkit::font_of(*screen.window->children().at(0));
-        EXPECT_EQ(font.face, L"微软雅黑") << rate;
-        EXPECT_EQ(font.point_size, 9) << rate;
+// Fonts are made for the layout's own DPI, 96 x rate, whatever DPI the display reports.
+struct FontCase {
+    double rate;
+    long label_pixels; // 9 points at 96 x rate DPI
+};
+
+void PrintTo(const FontCase& c, std::ostream* os) {
+    *os << c.rate;
+}
+
+class Fonts : public testing::TestWithParam<FontCase> {};
+
+LOGFONTW logfont_of(const toolkit::Widget& widget) {
+    LOGFONTW logfont{};
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(hwnd(widget), WM_GETFONT, 0, 0));
+    EXPECT_NE(font, nullptr);
+    EXPECT_NE(GetObjectW(font, sizeof logfont, &logfont), 0);
+    return logfont;
+}
+
+TEST_P(Fonts, LabelFontIsNinePointsAtTheLayoutDpi) {
+    const FontCase c = GetParam();
+    Screen screen(c.rate);
+    screen.builder->set_label({{L"窗口句柄", {{"x", 11}, {"y", 12}}}});
+    const toolkit::Widget& label = *screen.window->children().at(0);
+    EXPECT_EQ(logfont_of(label).lfHeight, -c.label_pixels);
+    const toolkit::FontInfo font = toolkit::font_of(label);
+    EXPECT_EQ(font.point_size, 9);
+    EXPECT_EQ(font.height, -c.label_pixels);
+}
+
+TEST_P(Fonts, ThemeFontIsTheMessageFontRescaledFromItsDpiToTheLayoutDpi) {
+    const FontCase c = GetParam();
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+    HDC screen_dc = GetDC(nullptr);
+    const int made_for = GetDeviceCaps(screen_dc, LOGPIXELSY);
+    ReleaseDC(nullptr, screen_dc);
+    const double exact = metrics.lfMessageFont.lfHeight * 96.0 * c.rate / made_for;
+    const long expected = static_cast<long>(exact < 0 ? exact - 0.5 : exact + 0.5);
+
+    Screen screen(c.rate);
+    toolkit::Group& group = screen.builder->set_init_labelframe(L"后台点击", 300, 200, 248, 300);
+    GUI panel(group);
+    panel.set_entry({{{"x", 124}, {"y", 60}, {"width", 80}, {"var", L"var_time"}}});
+    panel.set_button({{L"启动脚本", {{"x", 16}, {"y", 160}}}});
+    toolkit::TextVar choice;
+    panel.set_radiobutton(
+        choice, {{L"鼠标左键", {{"x", 84}, {"y", 20}, {"value", 1}, {"callback", L"radiobutton_value"}}}});
+    for (const auto& child : group.children())
+        EXPECT_EQ(logfont_of(*child).lfHeight, expected) << child->text();
+    LOGFONTW caption{};
+    GetObjectW(
+        reinterpret_cast<HFONT>(SendMessageW(reinterpret_cast<HWND>(group.frame_handle()), WM_GETFONT, 0, 0)),
+        sizeof caption, &caption);
+    EXPECT_EQ(caption.lfHeight, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, Fonts,
+                         testing::Values(FontCase{1.0, 12}, FontCase{1.25, 15}, FontCase{1.33, 16},
+                                         FontCase{1.5, 18}, FontCase{1.75, 21}));
+
+// The face GDI really draws a window's font with, and whether that face has every glyph of text.
+struct Drawn {
+    std::wstring asked, face;
+    bool all_glyphs = false;
+};
+
+Drawn drawn(HWND window, const std::wstring& text) {
+    Drawn result;
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0));
+    LOGFONTW logfont{};
+    GetObjectW(font, sizeof logfont, &logfont);
+    result.asked = logfont.lfFaceName;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    wchar_t face[LF_FACESIZE] = {};
+    GetTextFaceW(dc, LF_FACESIZE, face);
+    result.face = face;
+    std::vector<WORD> glyphs(text.size());
+    result.all_glyphs = GetGlyphIndicesW(dc, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                         GGI_MARK_NONEXISTING_GLYPHS) == text.size() &&
+                        std::find(glyphs.begin(), glyphs.end(), WORD{0xFFFF}) == glyphs.end();
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return result;
+}
+
+bool wine_replaces_fonts() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine\\Fonts\\Replacements", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return false;
+    DWORD values = 0;
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                     nullptr, nullptr);
+    RegCloseKey(key);
+    return values != 0;
+}
+
+TEST(ChineseText, IsDrawnWithAFaceThatHasItsGlyphs) {
+    const bool wine = GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+    // The proof counts only in a prefix as Wine makes it: nothing maps a missing face to a Chinese one.
+    if (wine) {
+        ASSERT_FALSE(wine_replaces_fonts()) << "the test prefix must have no font replacements";
+    }
+    Screen screen(1.0);
+    toolkit::Group& group = screen.builder->set_init_labelframe(L"窗口信息", 300, 200, 500, 300);
+    GUI panel(group);
+    panel.set_label({{L"每次点击间隔时间", {{"x", 16}, {"y", 64}}}});
+    panel.set_button({{L"打开文件所在位置", {{"x", 32}, {"y", 88}}}});
+    toolkit::TextVar choice;
+    panel.set_radiobutton(
+        choice, {{L"鼠标右键", {{"x", 84}, {"y", 130}, {"value", 2}, {"callback", L"radiobutton_value"}}}});
+    std::vector<std::pair<HWND, std::wstring>> shown{
+        {reinterpret_cast<HWND>(group.frame_handle()), L"窗口信息"}};
+    for (const auto& child : group.children())
+        shown.emplace_back(hwnd(*child), child->text());
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0);
+    for (const auto& [window, text] : shown) {
+        const Drawn d = drawn(window, text);
+        if (wine) {
+            EXPECT_TRUE(d.all_glyphs) << logic::to_utf8(text) << " in " << logic::to_utf8(d.face);
+        } else {
+            // Windows shows Chinese in the faces asked for, through font linking where it must.
+            const std::wstring asked =
+                text == L"每次点击间隔时间" ? L"微软雅黑" : metrics.lfMessageFont.lfFaceName;
+            EXPECT_EQ(d.asked, asked) << logic::to_utf8(text);
+        }
     }
 }
 
