@@ -1,40 +1,13 @@
-// One small owner per Windows release function; nothing here is copyable.
+// One small owner per Windows release function, typed for sources that include <windows.h>; nothing
+// here is copyable.
 #pragma once
 #include <windows.h>
 
 #include <utility>
 
+#include "Project/platform/owner.h"
+
 namespace platform {
-
-// Owns a value that a single function releases; Null is the value that needs no release.
-template <class T, auto Release, auto Null = T{}> class unique_handle {
-  public:
-    unique_handle() noexcept = default;
-    explicit unique_handle(T value) noexcept : value_(value) {}
-    unique_handle(const unique_handle&) = delete;
-    unique_handle& operator=(const unique_handle&) = delete;
-    unique_handle(unique_handle&& other) noexcept : value_(std::exchange(other.value_, Null)) {}
-    unique_handle& operator=(unique_handle&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.value_, Null));
-        return *this;
-    }
-    ~unique_handle() { reset(); }
-
-    T get() const noexcept { return value_; }
-    explicit operator bool() const noexcept { return value_ != Null; }
-    T release() noexcept { return std::exchange(value_, Null); }
-    void reset(T value = Null) noexcept {
-        T old = std::exchange(value_, value);
-        if (old != Null) Release(old);
-    }
-    T* put() noexcept {
-        reset();
-        return &value_;
-    }
-
-  private:
-    T value_ = Null;
-};
 
 namespace detail {
 inline void close_handle(HANDLE h) noexcept {
@@ -58,6 +31,8 @@ inline void unhook(HHOOK h) noexcept {
 } // namespace detail
 
 using unique_kernel_handle = unique_handle<HANDLE, detail::close_handle>;
+// CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not null.
+using unique_snapshot = unique_handle<HANDLE, detail::close_handle, -1>;
 using unique_icon = unique_handle<HICON, detail::destroy_icon>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
 using unique_bitmap = unique_handle<HBITMAP, detail::delete_object>;

@@ -10,11 +10,8 @@
 namespace platform {
 
 unsigned long long running_thread_count() {
-    unique_kernel_handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (snapshot.get() == INVALID_HANDLE_VALUE) {
-        snapshot.release();
-        throw_last_error("CreateToolhelp32Snapshot");
-    }
+    const unique_snapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) throw_last_error("CreateToolhelp32Snapshot");
     const DWORD self = GetCurrentProcessId();
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;

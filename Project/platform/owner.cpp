@@ -1,0 +1,20 @@
+// The release functions of the owners that headers name without <windows.h>.
+#include "Project/platform/owner.h"
+
+#include <windows.h>
+
+namespace platform {
+
+void close_kernel_handle(void* handle) noexcept {
+    CloseHandle(handle);
+}
+
+void delete_gdi_object(void* object) noexcept {
+    DeleteObject(static_cast<HGDIOBJ>(object));
+}
+
+void destroy_icon_handle(void* icon) noexcept {
+    DestroyIcon(static_cast<HICON>(icon));
+}
+
+} // namespace platform

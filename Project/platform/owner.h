@@ -1,0 +1,65 @@
+// Owners of Windows handles that a header can name without including <windows.h>.
+//
+// A header that must not see <windows.h> keeps its handle as void* in one of the owners below; the
+// function that releases it is defined in owner.cpp, where the Windows headers are. handles.h gives
+// the typed forms of the same owner for sources that include <windows.h>.
+#pragma once
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+namespace platform {
+
+// Owns a value that a single function releases. Empty is the value that needs no release, as a
+// number: 0 for most handles, -1 for those whose failure value is INVALID_HANDLE_VALUE.
+template <class T, auto Release, std::intptr_t Empty = 0> class unique_handle {
+  public:
+    unique_handle() noexcept = default;
+    explicit unique_handle(T value) noexcept : value_(value) {}
+    unique_handle(const unique_handle&) = delete;
+    unique_handle& operator=(const unique_handle&) = delete;
+    unique_handle(unique_handle&& other) noexcept : value_(std::exchange(other.value_, empty())) {}
+    unique_handle& operator=(unique_handle&& other) noexcept {
+        if (this != &other) reset(std::exchange(other.value_, empty()));
+        return *this;
+    }
+    ~unique_handle() { reset(); }
+
+    T get() const noexcept { return value_; }
+    explicit operator bool() const noexcept { return value_ != empty(); }
+    T release() noexcept { return std::exchange(value_, empty()); }
+    void reset(T value = empty()) noexcept {
+        T old = std::exchange(value_, value);
+        if (old != empty()) Release(old);
+    }
+    T* put() noexcept {
+        reset();
+        return &value_;
+    }
+
+    static T empty() noexcept {
+        if constexpr (std::is_pointer_v<T>)
+            return reinterpret_cast<T>(Empty);
+        else
+            return static_cast<T>(Empty);
+    }
+
+  private:
+    T value_ = empty();
+};
+
+// Release functions for the void* forms (CloseHandle, DeleteObject, DestroyIcon).
+void close_kernel_handle(void* handle) noexcept;
+void delete_gdi_object(void* object) noexcept;
+void destroy_icon_handle(void* icon) noexcept;
+
+// A kernel handle (process, event, waitable timer) kept where <windows.h> is not seen.
+using owned_kernel_handle = unique_handle<void*, close_kernel_handle>;
+// A Toolhelp snapshot: CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not null.
+using owned_snapshot = unique_handle<void*, close_kernel_handle, -1>;
+// A GDI object (bitmap, font, brush) kept where <windows.h> is not seen.
+using owned_gdi_object = unique_handle<void*, delete_gdi_object>;
+// An icon kept where <windows.h> is not seen.
+using owned_icon = unique_handle<void*, destroy_icon_handle>;
+
+} // namespace platform
