@@ -227,7 +227,9 @@ TEST(HotkeyInForce, TheReleaseCallbackNeverWaitsForAWatcherStoppedMidChange) {
     CloseHandle(go);
     CloseHandle(returned);
     CloseHandle(handle);
-    if (stalled == 0) EXPECT_EQ(suspended, stops) << "the watcher could not be stopped";
+    if (stalled == 0) {
+        EXPECT_EQ(suspended, stops) << "the watcher could not be stopped";
+    }
     EXPECT_EQ(stalled, 0)
         << "on_release_callback did not return within a second while the watcher was stopped";
 }
