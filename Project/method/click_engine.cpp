@@ -35,9 +35,10 @@ void click_loop(platform::mouse_button button, double time_v) {
     thread_local platform::precise_waiter waiter;
     while (Store::flag.load()) {
         // A send that fails (the window has gone, or hangs) is not the worker's concern: the run goes on
-        // and a later target, or a stop, is seen as usual.
-        platform::send_mouse_button(Store::hwnd.load(), button, button_action::press, message_timeout);
-        platform::send_mouse_button(Store::hwnd.load(), button, button_action::release, message_timeout);
+        // and a later target, or a stop, is seen as usual. A release alone would tell a window that never
+        // saw the press that a button came up, so it follows only a press that was handled.
+        if (platform::send_mouse_button(Store::hwnd.load(), button, button_action::press, send_limit))
+            platform::send_mouse_button(Store::hwnd.load(), button, button_action::release, send_limit);
         waiter.wait(time_v);
     }
 }

@@ -8,9 +8,11 @@ namespace method {
 // The interval of the last accepted start request, in seconds.
 inline std::atomic<double> interval{1.0};
 
-// The longest the worker waits for the target to handle one message. A hung or dying target thus holds
-// a run for at most twice this per pair, and a stop is seen at most that long plus one interval later.
-inline constexpr std::chrono::milliseconds message_timeout{500};
+// The longest one message may hold the worker. A target that is busy but still takes messages is waited
+// for, so that a press is never left without its release; a window that has taken no message for this
+// long is one the system itself counts as hung, and the message is given up. A pair under way at a stop
+// therefore ends within about twice this, and the stop is seen one interval after it.
+inline constexpr std::chrono::milliseconds send_limit{5000};
 
 // The start request (GUI thread): without a target shows the tip "未获取到指定的窗口", otherwise
 // hides it and goes on with get_interval.

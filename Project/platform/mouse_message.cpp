@@ -1,5 +1,9 @@
 // Sending the click messages. SendMessageTimeoutW instead of SendMessageW: a target that stops
-// handling messages, or dies while a message is on its way, must not hold the sender for ever.
+// handling messages, or dies while a message is on its way, must not hold the sender for ever. The
+// system's own judgement decides what is hung (SMTO_ABORTIFHUNG: no message taken for 5 seconds); the
+// timeout only ends a wait for a window that hangs while the message is on its way. A message still
+// waiting in the queue when the timeout ends is withdrawn and never arrives; one already taken runs to
+// its end, yet is reported as not handled.
 #include "Project/platform/mouse_message.h"
 
 #include <windows.h>

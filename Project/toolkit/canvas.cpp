@@ -11,10 +11,20 @@ namespace toolkit {
 
 using detail::hwnd_of;
 
+namespace {
+bool is_drag_message(UINT message) {
+    return message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP;
+}
+} // namespace
+
 struct CanvasHooks {
     static LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
         auto* canvas = dynamic_cast<Canvas*>(detail::widget_of(window));
         if (canvas == nullptr) return DefWindowProcW(window, message, wparam, lparam);
+        // A drag is the user's: mouse messages that another thread sends (the click worker's, when the
+        // finder itself is the target) neither begin, move nor end one. Taking the mouse for them would
+        // keep every real click away from the rest of the tool.
+        if (is_drag_message(message) && InSendMessage()) return 0;
         switch (message) {
         case WM_SETCURSOR:
             if (LOWORD(lparam) == HTCLIENT) {

@@ -1,6 +1,7 @@
 // The click worker against click targets in processes of their own: the messages of the table, the
-// interval, stopping, a new start inside one wait, a target changed during a run, and targets that die
-// or hang. The panel and the worker are those of the program, built and started as start-up does.
+// interval, stopping, a new start inside one wait, a target changed during a run, and targets that are
+// busy, die or hang. The panel and the worker are those of the program, built and started as start-up
+// does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ class ClickEngine : public testing::Test {
     // Tests share the worker: each leaves it idle, so that the next begins a run of its own.
     void TearDown() override {
         method::clear_cycle_click();
-        if (last_target_ != nullptr) wait_quiet(*last_target_, 2 * method::message_timeout + settle);
+        if (last_target_ != nullptr) wait_quiet(*last_target_, quiet_after_stop);
         targets_.clear();
     }
 
@@ -108,6 +109,8 @@ class ClickEngine : public testing::Test {
     // The idle worker looks once a second; a message can wait behind a timed-out one.
     static constexpr auto first_click = 3000ms;
     static constexpr auto settle = 500ms;
+    // Longer than any interval and any target's work in these tests: the worker has left the target.
+    static constexpr auto quiet_after_stop = 1500ms;
 
     ClickTarget* last_target_ = nullptr;
     std::vector<std::unique_ptr<ClickTarget>> targets_;
@@ -127,6 +130,14 @@ ClickTargetOptions hanging(const wchar_t* title) {
     ClickTargetOptions options;
     options.title = title;
     options.hang_on_click = true;
+    return options;
+}
+
+// A target whose every press starts a job of `work` during which it takes no message.
+ClickTargetOptions busy(const wchar_t* title, std::chrono::milliseconds work) {
+    ClickTargetOptions options;
+    options.title = title;
+    options.busy_after_press = work;
     return options;
 }
 
@@ -238,6 +249,25 @@ TEST_F(ClickEngine, AStopAndANewStartInsideOneWaitKeepTheRunsClickTypeAndInterva
     EXPECT_EQ(next[before + 2].message, static_cast<UINT>(WM_RBUTTONDOWN));
 }
 
+TEST_F(ClickEngine, ATargetBusyAfterEachPressGetsWholePairsAndAfterTheStopOnlyThePairUnderWay) {
+    ClickTarget& target = make_target(busy(L"busy target", 800ms));
+    aim(target);
+    start(L"0.05");
+    // Three pairs, each held by the target's work.
+    ASSERT_TRUE(target.log().wait_for_count(6, first_click + 4s))
+        << "the busy target received only " << target.log().count() << " messages";
+    const std::uint32_t at_stop = target.log().count();
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(target, 800ms + settle)) << "the target kept receiving after the stop";
+
+    const std::vector<ClickEntry> entries = target.log().entries();
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].message, i % 2 == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP) << "message " << i;
+    EXPECT_EQ(entries.size() % 2, 0u) << "the pair under way at the stop is completed";
+    // A stop during a pair lets that pair end; one between two pairs may meet a press on its way.
+    EXPECT_LE(entries.size(), at_stop + (at_stop % 2 == 1 ? 1u : 2u));
+}
+
 TEST_F(ClickEngine, ATargetPickedDuringARunReceivesTheNextMessage) {
     ClickTarget& first = make_target();
     ClickTarget& second = make_target(beside(L"second target"));
@@ -283,23 +313,28 @@ TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
     EXPECT_EQ(next.log().entries()[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
 }
 
-TEST_F(ClickEngine, AHungTargetHoldsAStopNoLongerThanTheTimeoutsAndOneInterval) {
+TEST_F(ClickEngine, AHungTargetHoldsTheWorkerNoLongerThanTheSendLimitAndALaterTargetGetsClicks) {
     ClickTarget& hung = make_target(hanging(L"hung target"));
     aim(hung);
     start(L"0.05");
     ASSERT_TRUE(hung.log().wait_for_count(1, first_click));
-    // The target now handles nothing; the worker is held by each message at most message_timeout.
-    method::clear_cycle_click();
-
+    // The target took the press and now takes nothing, for longer than the limit. The run goes on to
+    // the next target once the press has been given up.
     ClickTarget& next = make_target(beside(L"next target"));
-    // The worker sees the stop once its pair has timed out and its wait has ended.
-    support::wait_until([] { return false; }, 2 * method::message_timeout + 50ms + settle);
     aim(next);
+    ASSERT_TRUE(next.log().wait_for_count(2, method::send_limit + 3s))
+        << "the hung target held the worker beyond the send limit";
+    EXPECT_EQ(next.log().entries().front().message, static_cast<UINT>(WM_LBUTTONDOWN));
+
+    // The stop is seen, and a new run reaches the later target.
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(next, quiet_after_stop)) << "the next target kept receiving after the stop";
+    const std::uint32_t before = next.log().count();
     choose(L"2");
     start(L"0.05");
-    ASSERT_TRUE(next.log().wait_for_count(2, first_click));
+    ASSERT_TRUE(next.log().wait_for_count(before + 2, first_click)) << "no click of the new run arrived";
     // A right press: a new run began, so the old one had ended.
-    EXPECT_EQ(next.log().entries().front().message, static_cast<UINT>(WM_RBUTTONDOWN));
+    EXPECT_EQ(next.log().entries()[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
     EXPECT_EQ(hung.log().count(), 1u);
     hung.process().terminate();
 }

@@ -69,6 +69,10 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
         start.arguments.push_back(*options.edit);
     }
     if (options.hang_on_click) start.arguments.push_back(L"--hang-on-click");
+    if (options.busy_after_press.count() > 0) {
+        start.arguments.push_back(L"--busy-after-press");
+        start.arguments.push_back(std::to_wstring(options.busy_after_press.count()));
+    }
     process_ = std::make_unique<Process>(fixture_path(L"click_target"), std::move(start));
 
     const DWORD pid = process_->pid();

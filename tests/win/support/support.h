@@ -201,6 +201,7 @@ struct ClickTargetOptions {
     bool child = false;                            // a STATIC child in the lower right third
     std::optional<std::wstring> edit;              // an EDIT child holding this text, upper left
     bool hang_on_click = false;                    // stops handling messages after the first button message
+    milliseconds busy_after_press{0};              // after each press, works this long taking no message
 };
 
 // click_target.exe started with a fresh log; the constructor returns once its window exists.

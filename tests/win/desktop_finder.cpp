@@ -1,0 +1,193 @@
+// The tool's own finder as the click target: the click worker's messages are no press of the user. The
+// stop button takes one real click at any interval, and a real drag from the finder holds the mouse
+// while the worker's presses and releases keep arriving. Real input through SendInput; the panels and
+// the worker are those of the program.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <thread>
+
+#include "Project/gui/gui.h"
+#include "Project/method/click_engine.h"
+#include "Project/method/click_type.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/background_click_group.h"
+#include "Project/src/module/position_group.h"
+#include "Project/src/module/window_information.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+HWND finder() {
+    return reinterpret_cast<HWND>(module::finder_canvas->handle());
+}
+
+HWND panel_button(const wchar_t* name) {
+    return reinterpret_cast<HWND>(Store::background_click_labelframe_get_button_value->at(name)->handle());
+}
+
+bool pointer_at(POINT p) {
+    POINT now{};
+    return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+}
+
+// What the finder received from other threads, seen in front of its own procedure. Only the GUI thread
+// runs window procedures, so plain counters do.
+struct SentToFinder {
+    static inline WNDPROC original = nullptr;
+    static inline int presses = 0;
+    static inline int releases = 0;
+    // A sent press after which the finder held the mouse.
+    static inline bool captured = false;
+    // While the user's drag lasts: sent releases after which the finder no longer held the mouse.
+    static inline bool dragging = false;
+    static inline int freed = 0;
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        const bool sent = InSendMessage() != FALSE;
+        const LRESULT result = CallWindowProcW(original, window, message, wparam, lparam);
+        if (sent && message == WM_LBUTTONDOWN) {
+            ++presses;
+            if (!dragging && GetCapture() == window) captured = true;
+        }
+        if (sent && message == WM_LBUTTONUP) {
+            ++releases;
+            if (dragging && GetCapture() != window) ++freed;
+        }
+        return result;
+    }
+    static void watch(HWND window) {
+        presses = releases = freed = 0;
+        captured = dragging = false;
+        original = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(procedure)));
+    }
+};
+
+// The tool's window with the background-click panel and the finder, shown on top, and the worker.
+class FinderAsTarget : public testing::Test {
+  protected:
+    void SetUp() override {
+        Store::screen_scale_rate = 1.0;
+        Store::hwnd = 0;
+        window_ = std::make_unique<toolkit::MainWindow>();
+        builder_ = std::make_unique<GUI>(*window_);
+        Store::root = builder_.get();
+        Store::init_window = window_.get();
+        builder_->set_init_window(L"Kestrova", {800, 448}, L"./Project/static/favicon.ico");
+        module::background_click_group_module();
+        module::position_group_module();
+        module::window_information_module();
+        method::radiobutton_value(L"1");
+        // One worker for the process, as in the program; it never ends.
+        static std::once_flag started;
+        std::call_once(started, [] { std::thread(method::threading_cycle_click).detach(); });
+        window_->show();
+        window_->set_topmost(true);
+        SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
+        ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms))
+            << "the finder was not shown";
+        SentToFinder::watch(finder());
+    }
+    void TearDown() override {
+        method::clear_cycle_click();
+        if (GetAsyncKeyState(VK_LBUTTON) < 0) support::release_left();
+        // Whatever the worker still sends finds no window.
+        Store::hwnd = 0;
+        support::pump_messages();
+        builder_.reset();
+        window_.reset();
+        Store::root = nullptr;
+        Store::init_window = nullptr;
+    }
+
+    // Clicking at interval_text aimed at the finder, until the finder has received many of its clicks.
+    void click_the_finder(const wchar_t* interval_text) {
+        Store::hwnd = reinterpret_cast<platform::window_handle>(finder());
+        SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()),
+                       interval_text);
+        method::cycle_click();
+        ASSERT_TRUE(Store::flag.load()) << "the start was refused";
+        ASSERT_TRUE(support::wait_until([] { return SentToFinder::presses >= 50; }, 5000ms))
+            << "the worker's clicks did not reach the finder (" << SentToFinder::presses << " presses)";
+    }
+
+    support::ScratchDir scratch_;
+    std::unique_ptr<toolkit::MainWindow> window_;
+    std::unique_ptr<GUI> builder_;
+};
+
+struct IntervalCase {
+    const char* name;
+    const wchar_t* text;
+};
+
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class StopWhileClickingTheFinder : public FinderAsTarget, public testing::WithParamInterface<IntervalCase> {};
+
+TEST_P(StopWhileClickingTheFinder, TakesOneRealClickOfTheStopButton) {
+    click_the_finder(GetParam().text);
+    const POINT stop = support::center_of(panel_button(L"stop"));
+    support::move_pointer(stop);
+    ASSERT_TRUE(support::wait_until([&] { return pointer_at(stop); }, 5000ms))
+        << "the pointer did not arrive";
+    support::click(stop);
+    EXPECT_TRUE(support::wait_until([] { return !Store::flag.load(); }, 3000ms))
+        << "one click of 停止脚本 did not stop clicking";
+    EXPECT_TRUE(IsWindowVisible(panel_button(L"start")));
+    EXPECT_FALSE(SentToFinder::captured) << "a press sent by the worker made the finder hold the mouse";
+}
+
+INSTANTIATE_TEST_SUITE_P(Intervals, StopWhileClickingTheFinder,
+                         testing::Values(IntervalCase{"OneMillisecond", L"0.001"},
+                                         IntervalCase{"AlmostNothing", L"1e-300"}),
+                         [](const testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
+
+TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessages) {
+    support::ClickTargetOptions options;
+    options.title = L"drop target";
+    options.rect = RECT{860, 520, 1240, 820};
+    support::ClickTarget target(options);
+    SetWindowPos(target.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    click_the_finder(L"0.001");
+
+    const POINT start = support::center_of(finder());
+    support::move_pointer(start);
+    ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, 5000ms))
+        << "the pointer did not arrive";
+    support::press_left();
+    ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, 5000ms))
+        << "a real press on the finder did not begin a drag";
+    // The worker's releases must not end the user's drag.
+    SentToFinder::dragging = true;
+    const int releases = SentToFinder::releases;
+    ASSERT_TRUE(support::wait_until([&] { return SentToFinder::releases >= releases + 50; }, 5000ms))
+        << "the worker's releases did not reach the finder";
+    EXPECT_EQ(SentToFinder::freed, 0) << "releases sent by the worker ended the drag";
+    EXPECT_EQ(GetCapture(), finder());
+
+    // Motion over another program's window arrives only while the finder holds the mouse.
+    const POINT over = support::center_of(target.hwnd());
+    support::move_pointer(over);
+    const auto dropped_on = reinterpret_cast<platform::window_handle>(target.hwnd());
+    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == dropped_on; }, 5000ms))
+        << "the drag did not make the other window the target";
+    support::release_left();
+    ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, 5000ms))
+        << "the release did not end the drag";
+    // The clicks follow the new target.
+    EXPECT_TRUE(target.log().wait_for_count(2, 3000ms)) << "the drop target received no click";
+}
+
+} // namespace
