@@ -119,11 +119,13 @@ TEST(ProcessInfo, OwnProcessNamePathMemoryAndThreads) {
     const std::uint32_t self = GetCurrentProcessId();
     const platform::process opened = platform::open_process(self);
     EXPECT_EQ(opened.id(), self);
+    EXPECT_TRUE(opened.running());
     const std::wstring exe = own_exe();
     EXPECT_TRUE(_wcsicmp(platform::process_image_path(self).c_str(), exe.c_str()) == 0)
         << platform::process_image_path(self).size();
-    EXPECT_EQ(opened.image_path(), platform::process_image_path(self));
-    EXPECT_EQ(platform::process_name(opened), L"test_inspection_platform.exe");
+    const platform::process_list processes = platform::read_process_list();
+    EXPECT_EQ(platform::process_name(processes, self), L"test_inspection_platform.exe");
+    EXPECT_EQ(platform::process_thread_count(processes, self), platform::process_thread_count(self));
     const double percent = platform::process_memory_percent(self);
     EXPECT_GT(percent, 0.0);
     EXPECT_LT(percent, 100.0);
@@ -192,6 +194,23 @@ TEST(ProcessInfo, EveryLookUpOfAProcessThatHasEndedFails) {
     EXPECT_THROW(platform::process_image_path(gone), platform::error);
     EXPECT_THROW(platform::process_memory_percent(gone), platform::error);
     EXPECT_THROW(platform::process_thread_count(gone), platform::error);
+    EXPECT_THROW(platform::process_name(platform::read_process_list(), gone), platform::error);
+}
+
+// The tool holds its target's process: once that ends, the identity says so, and no look-up by its ID
+// takes the held process for a running one.
+TEST(ProcessInfo, AHeldProcessThatEndsStopsRunningAndEveryLookUpByItsIdFails) {
+    support::ClickTarget child;
+    const std::uint32_t id = child.pid();
+    const platform::process held = platform::open_process(id);
+    EXPECT_TRUE(held.running());
+    child.process().terminate();
+    EXPECT_FALSE(held.running());
+    EXPECT_EQ(held.id(), id);
+    EXPECT_THROW(platform::open_process(id), platform::error);
+    EXPECT_THROW(platform::process_image_path(id), platform::error);
+    EXPECT_THROW(platform::process_memory_percent(id), platform::error);
+    EXPECT_FALSE(platform::process{}.running()) << "an empty identity holds no running process";
 }
 
 TEST(ProcessInfo, AnIdThatNoProcessHasFails) {
