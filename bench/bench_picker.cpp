@@ -47,10 +47,10 @@ Figures figures(std::vector<double> samples) {
 struct Bare {
     std::vector<std::vector<double>> steps;
     static constexpr const char* names[] = {"pointer, window, title, class, owner",
-                                            "process: open, name",
+                                            "process: open, list of processes, name",
                                             "process: path",
                                             "process: memory percent",
-                                            "process: thread count",
+                                            "process: thread count (same list)",
                                             "rectangle",
                                             "icon: extract, draw, read bits",
                                             "icon: BGRX to RGB, resize",
@@ -62,6 +62,12 @@ struct Bare {
     const query_function query = reinterpret_cast<query_function>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     std::vector<unsigned char> list = std::vector<unsigned char>(1 << 20);
+    HANDLE kept = nullptr;
+    Bare(const Bare&) = delete;
+    Bare& operator=(const Bare&) = delete;
+    ~Bare() {
+        if (kept != nullptr) CloseHandle(kept);
+    }
 
     double run() {
         const auto start = clock_type::now();
@@ -84,15 +90,27 @@ struct Bare {
         GetWindowThreadProcessId(window, &pid);
         lap();
 
+        // The process held by its identity, as the picker keeps it until the next run.
+        if (kept != nullptr) CloseHandle(kept);
+        kept = OpenProcess(SYNCHRONIZE, FALSE, pid);
+        WaitForSingleObject(kept, 0);
+        ULONG needed = 0;
+        query(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed);
+        const SYSTEM_PROCESS_INFORMATION* found = nullptr;
+        for (std::size_t offset = 0;;) {
+            const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.data() + offset);
+            if (reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId) == pid) found = entry;
+            if (found != nullptr || entry->NextEntryOffset == 0) break;
+            offset += entry->NextEntryOffset;
+        }
+        const std::wstring name = found != nullptr && found->ImageName.Buffer != nullptr
+                                      ? std::wstring(found->ImageName.Buffer, found->ImageName.Length / 2)
+                                      : std::wstring();
+        lap();
+
         wchar_t path[MAX_PATH * 2];
         DWORD size = MAX_PATH * 2;
         HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-        QueryFullProcessImageNameW(process, 0, path, &size);
-        CloseHandle(process);
-        lap();
-
-        size = MAX_PATH * 2;
-        process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
         QueryFullProcessImageNameW(process, 0, path, &size);
         CloseHandle(process);
         lap();
@@ -108,15 +126,8 @@ struct Bare {
         CloseHandle(process);
         lap();
 
-        ULONG needed = 0;
-        query(SystemProcessInformation, list.data(), static_cast<ULONG>(list.size()), &needed);
-        for (std::size_t offset = 0;;) {
-            const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(list.data() + offset);
-            if (reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId) == pid ||
-                entry->NextEntryOffset == 0)
-                break;
-            offset += entry->NextEntryOffset;
-        }
+        volatile ULONG threads = found != nullptr ? found->NumberOfThreads : 0;
+        (void)threads;
         lap();
 
         RECT r{};

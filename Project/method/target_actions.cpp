@@ -62,6 +62,9 @@ void kill() {
         // The question comes first, with or without a target.
         if (!toolkit::ask_yes_no(L"提示", L"是否关闭该进程？")) return;
         if (!have_target()) return;
+        // Once the picked process has ended, its ID, and the image name too, may belong to another
+        // program: nothing is ended then.
+        if (!Store::process_identity.running()) return;
         const std::wstring taskkill = platform::system_program(L"taskkill.exe");
         start_taskkill(taskkill, L"/PID", std::to_wstring(Store::process_id));
         // By image name as well, with the executable's path whole as the one value of the selection.

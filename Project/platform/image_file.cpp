@@ -5,10 +5,14 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <atomic>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
+#include "Project/platform/handles.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -53,6 +57,116 @@ void check_file(HRESULT hr, const char* call, const std::wstring& path) {
     }
 }
 
+// A file call that failed, named with the file.
+[[noreturn]] void throw_file_error(const char* call, const std::wstring& path, DWORD code) {
+    std::string what = call;
+    what += " \"";
+    what += logic::to_utf8(path);
+    what += "\"";
+    throw error(what, code);
+}
+
+// Another copy of the tool holds the file for a moment: reading it whole, or moving its own over it.
+bool held_by_another(DWORD code) {
+    return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
+}
+
+// Runs attempt until it succeeds, fails for a reason that waiting does not mend, or a short while has
+// passed; returns its last error code, 0 for success. attempt(again) returns 0 or an error code, and
+// clears again when it knows that waiting cannot help.
+template <class Attempt> DWORD retry_while_held(Attempt attempt) {
+    constexpr ULONGLONG patience_ms = 2000;
+    const ULONGLONG deadline = GetTickCount64() + patience_ms;
+    for (DWORD pause = 1;; pause = pause < 16 ? pause * 2 : pause) {
+        bool again = true;
+        const DWORD code = attempt(again);
+        if (code == 0 || !again || !held_by_another(code) || GetTickCount64() >= deadline) return code;
+        Sleep(pause);
+    }
+}
+
+// A folder where a picture is expected is refused as access denied, like a file held by another copy,
+// but no waiting makes it go.
+bool is_folder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// CreateFileW fails with INVALID_HANDLE_VALUE, not NULL; the owner holds NULL then.
+unique_kernel_handle create_file(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+    HANDLE file =
+        CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return unique_kernel_handle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
+
+std::vector<std::uint8_t> read_whole_file(const std::wstring& path) {
+    unique_kernel_handle file;
+    // Every sharing is allowed: a copy that moves its new file over this one is not refused.
+    const DWORD code = retry_while_held([&](bool& again) {
+        file = create_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           OPEN_EXISTING);
+        if (file) return DWORD{0};
+        const DWORD failed = GetLastError();
+        again = !is_folder(path);
+        return failed;
+    });
+    if (code != 0) throw_file_error("CreateFileW", path, code);
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size)) throw_file_error("GetFileSizeEx", path, GetLastError());
+    constexpr LONGLONG largest = 256ll << 20; // far beyond any picture the tool reads
+    if (size.QuadPart > largest) throw_file_error("GetFileSizeEx", path, ERROR_FILE_TOO_LARGE);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        DWORD got = 0;
+        if (!ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &got,
+                      nullptr))
+            throw_file_error("ReadFile", path, GetLastError());
+        if (got == 0) break;
+        done += got;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+// A name beside path that no other copy of the tool, and no other thread of this one, uses.
+std::wstring own_name_beside(const std::wstring& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + L"." + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter) + L".tmp";
+}
+
+// Writes data to a file of this copy's own beside path, then moves it over path in one step.
+void replace_file(const std::wstring& path, const void* data, std::size_t size) {
+    const std::wstring own = own_name_beside(path);
+    {
+        unique_kernel_handle file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
+        if (!file) throw_file_error("CreateFileW", path, GetLastError());
+        const auto* bytes = static_cast<const std::uint8_t*>(data);
+        std::size_t done = 0;
+        while (done < size) {
+            DWORD wrote = 0;
+            if (!WriteFile(file.get(), bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr) ||
+                wrote == 0) {
+                const DWORD code = GetLastError();
+                file.reset();
+                DeleteFileW(own.c_str());
+                throw_file_error("WriteFile", path, code);
+            }
+            done += wrote;
+        }
+    }
+    const DWORD code = retry_while_held([&](bool& again) {
+        if (MoveFileExW(own.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return DWORD{0};
+        const DWORD failed = GetLastError();
+        again = !is_folder(path);
+        return failed;
+    });
+    if (code != 0) {
+        DeleteFileW(own.c_str());
+        throw_file_error("MoveFileExW", path, code);
+    }
+}
+
 Pixels copy_out(IWICBitmapSource* source, const std::wstring& path) {
     UINT width = 0, height = 0;
     check_file(source->GetSize(&width, &height), "IWICBitmapSource::GetSize", path);
@@ -80,10 +194,17 @@ ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const Pixels& pixels, const std
 
 Pixels read_image_file(const std::wstring& path) {
     IWICImagingFactory* wic = factory();
+    // Decoded from a copy in memory: the file is open only while it is read, so another copy of the
+    // tool can replace it at any moment but that one.
+    std::vector<std::uint8_t> bytes = read_whole_file(path);
+    ComPtr<IWICStream> stream;
+    check_file(wic->CreateStream(stream.GetAddressOf()), "IWICImagingFactory::CreateStream", path);
+    check_file(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())),
+               "IWICStream::InitializeFromMemory", path);
     ComPtr<IWICBitmapDecoder> decoder;
-    check_file(wic->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
-                                              WICDecodeMetadataCacheOnDemand, decoder.GetAddressOf()),
-               "IWICImagingFactory::CreateDecoderFromFilename", path);
+    check_file(wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnLoad,
+                                            decoder.GetAddressOf()),
+               "IWICImagingFactory::CreateDecoderFromStream", path);
     ComPtr<IWICBitmapFrameDecode> frame;
     check_file(decoder->GetFrame(0, frame.GetAddressOf()), "IWICBitmapDecoder::GetFrame", path);
     ComPtr<IWICFormatConverter> converter;
@@ -103,10 +224,11 @@ void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
 
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, path);
 
-    ComPtr<IWICStream> stream;
-    check_file(wic->CreateStream(stream.GetAddressOf()), "IWICImagingFactory::CreateStream", path);
-    check_file(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE),
-               "IWICStream::InitializeFromFilename", path);
+    // Encoded into memory and written to a file of this copy's own, then moved over the old file in
+    // one step: a reader never sees half a picture, and two copies writing the same file at the same
+    // moment each leave a whole one.
+    ComPtr<IStream> stream;
+    check_file(CreateStreamOnHGlobal(nullptr, TRUE, stream.GetAddressOf()), "CreateStreamOnHGlobal", path);
     ComPtr<IWICBitmapEncoder> encoder;
     check_file(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.GetAddressOf()),
                "IWICImagingFactory::CreateEncoder", path);
@@ -134,6 +256,18 @@ void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
     check_file(frame->WriteSource(source.Get(), nullptr), "IWICBitmapFrameEncode::WriteSource", path);
     check_file(frame->Commit(), "IWICBitmapFrameEncode::Commit", path);
     check_file(encoder->Commit(), "IWICBitmapEncoder::Commit", path);
+
+    HGLOBAL memory = nullptr;
+    check_file(GetHGlobalFromStream(stream.Get(), &memory), "GetHGlobalFromStream", path);
+    STATSTG status{};
+    check_file(stream->Stat(&status, STATFLAG_NONAME), "IStream::Stat", path);
+    const void* encoded = GlobalLock(memory);
+    if (encoded == nullptr) throw_file_error("GlobalLock", path, GetLastError());
+    struct unlock {
+        HGLOBAL memory;
+        ~unlock() { GlobalUnlock(memory); }
+    } unlocked{memory};
+    replace_file(path, encoded, static_cast<std::size_t>(status.cbSize.QuadPart));
 }
 
 Pixels resize(const Pixels& pixels, int width, int height) {

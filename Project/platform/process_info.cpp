@@ -1,4 +1,5 @@
-// Process facts through the documented Win32 calls that a limited-information handle allows.
+// Process facts through the documented Win32 calls that a limited-information handle allows, and the
+// system's list of processes for what it gives without opening the process.
 #include "Project/platform/process_info.h"
 
 #include <windows.h>
@@ -8,6 +9,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -16,6 +18,45 @@
 #include "Project/platform/handles.h"
 
 namespace platform {
+namespace {
+
+std::wstring query_full_image_name(void* handle) {
+    // Paths can pass MAX_PATH (long-path names, \\?\ prefixes); grow until the whole path fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD size = static_cast<DWORD>(path.size());
+        if (QueryFullProcessImageNameW(handle, 0, path.data(), &size)) {
+            path.resize(size);
+            return path;
+        }
+        const DWORD code = GetLastError();
+        if (code != ERROR_INSUFFICIENT_BUFFER || path.size() >= 0x8000)
+            throw error("QueryFullProcessImageNameW", code);
+        path.assign(path.size() * 2, L'\0');
+    }
+}
+
+std::atomic<image_path_query> current_image_path_query{&query_full_image_name};
+
+// The process's "not found": what OpenProcess itself reports for an ID that no process has.
+[[noreturn]] void throw_ended(const char* call) {
+    throw error(call, ERROR_INVALID_PARAMETER);
+}
+
+// A process opened for the queries that need more than its identity; it must still run.
+unique_kernel_handle open_for_query(std::uint32_t process_id) {
+    // OpenProcess fails with NULL, never with INVALID_HANDLE_VALUE.
+    unique_kernel_handle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
+    if (!handle) throw_last_error("OpenProcess");
+    // A process that has ended stays open-able for as long as anyone holds a handle to it (the tool
+    // itself holds one to its target), and its path still reads; it is gone all the same.
+    DWORD exit_code = 0;
+    if (!GetExitCodeProcess(handle.get(), &exit_code)) throw_last_error("GetExitCodeProcess");
+    if (exit_code != STILL_ACTIVE) throw_ended("OpenProcess");
+    return handle;
+}
+
+} // namespace
 
 process::process(process&& other) noexcept
     : handle_(std::exchange(other.handle_, nullptr)), id_(std::exchange(other.id_, 0)) {}
@@ -34,70 +75,23 @@ process::~process() {
 }
 
 process process::open(std::uint32_t process_id) {
-    // OpenProcess fails with NULL, never with INVALID_HANDLE_VALUE.
-    HANDLE handle = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process_id);
     if (handle == nullptr) throw_last_error("OpenProcess");
     process p;
     p.handle_ = handle;
     p.id_ = process_id;
-    // A process that has ended stays open-able for as long as anyone holds a handle to it, and its
-    // path still reads; it is gone all the same.
-    DWORD exit_code = 0;
-    if (!GetExitCodeProcess(handle, &exit_code)) throw_last_error("GetExitCodeProcess");
-    if (exit_code != STILL_ACTIVE) throw error("OpenProcess", ERROR_INVALID_PARAMETER);
+    // An ended process can still be opened while anyone holds a handle to it: signalled, it is gone.
+    const DWORD state = WaitForSingleObject(handle, 0);
+    if (state == WAIT_FAILED) throw_last_error("WaitForSingleObject");
+    if (state != WAIT_TIMEOUT) throw_ended("OpenProcess");
     return p;
 }
 
-std::wstring process::image_path() const {
-    // Paths can pass MAX_PATH (long-path names, \\?\ prefixes); grow until the whole path fits.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD size = static_cast<DWORD>(path.size());
-        if (QueryFullProcessImageNameW(handle_, 0, path.data(), &size)) {
-            path.resize(size);
-            return path;
-        }
-        const DWORD code = GetLastError();
-        if (code != ERROR_INSUFFICIENT_BUFFER || path.size() >= 0x8000)
-            throw error("QueryFullProcessImageNameW", code);
-        path.assign(path.size() * 2, L'\0');
-    }
+bool process::running() const noexcept {
+    return handle_ != nullptr && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
 }
 
-std::wstring process::name() const {
-    const std::wstring path = image_path();
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
-double process::memory_percent() const {
-    PROCESS_MEMORY_COUNTERS counters{};
-    counters.cb = sizeof counters;
-    if (!GetProcessMemoryInfo(handle_, &counters, sizeof counters)) throw_last_error("GetProcessMemoryInfo");
-    MEMORYSTATUSEX memory{};
-    memory.dwLength = sizeof memory;
-    if (!GlobalMemoryStatusEx(&memory)) throw_last_error("GlobalMemoryStatusEx");
-    if (memory.ullTotalPhys == 0) throw error("GlobalMemoryStatusEx", ERROR_INVALID_DATA);
-    return static_cast<double>(counters.WorkingSetSize) / static_cast<double>(memory.ullTotalPhys) * 100.0;
-}
-
-process open_process(std::uint32_t process_id) {
-    return process::open(process_id);
-}
-
-std::wstring process_name(const process& opened) {
-    return opened.name();
-}
-
-std::wstring process_image_path(std::uint32_t process_id) {
-    return process::open(process_id).image_path();
-}
-
-double process_memory_percent(std::uint32_t process_id) {
-    return process::open(process_id).memory_percent();
-}
-
-unsigned long process_thread_count(std::uint32_t process_id) {
+process_list process_list::read() {
     // One query of the system's process list, as the Toolhelp snapshot makes internally, without the
     // copy into a snapshot section: a third of the cost under Wine, where it is the dearest query of
     // a picker run. ntdll is in every process, so it is looked up rather than linked.
@@ -106,31 +100,90 @@ unsigned long process_thread_count(std::uint32_t process_id) {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
     if (query == nullptr) throw_last_error("GetProcAddress(NtQuerySystemInformation)");
 
-    // Kept between calls: the list is read at every pointer motion of a drag.
-    thread_local std::vector<unsigned char> buffer(64 * 1024);
+    // The list is read at every pointer motion of a drag: start at the size that served last time.
+    thread_local std::size_t served = 64 * 1024;
+    process_list list;
+    list.records_.resize(served);
     for (;;) {
         ULONG needed = 0;
-        const NTSTATUS status =
-            query(SystemProcessInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        const NTSTATUS status = query(SystemProcessInformation, list.records_.data(),
+                                      static_cast<ULONG>(list.records_.size()), &needed);
         if (status == static_cast<NTSTATUS>(0xC0000004L)) { // STATUS_INFO_LENGTH_MISMATCH
             // Processes can start between two calls: some room to spare.
-            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 16 * 1024));
+            list.records_.resize(std::max<std::size_t>(list.records_.size() * 2, needed + 16 * 1024));
             continue;
         }
         if (status < 0) throw error("NtQuerySystemInformation", static_cast<unsigned long>(status), true);
         break;
     }
+    served = list.records_.size();
+    return list;
+}
+
+const void* process_list::find(std::uint32_t process_id) const {
     std::size_t offset = 0;
-    while (offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= buffer.size()) {
-        const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(buffer.data() + offset);
+    while (!records_.empty() && offset + sizeof(SYSTEM_PROCESS_INFORMATION) <= records_.size()) {
+        const auto* entry = reinterpret_cast<const SYSTEM_PROCESS_INFORMATION*>(records_.data() + offset);
         if (static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(entry->UniqueProcessId)) ==
             process_id)
-            return entry->NumberOfThreads;
+            return entry;
         if (entry->NextEntryOffset == 0) break;
         offset += entry->NextEntryOffset;
     }
     // Not in the list: the process has ended.
-    throw error("NtQuerySystemInformation", ERROR_INVALID_PARAMETER);
+    throw_ended("NtQuerySystemInformation");
+}
+
+std::wstring process_list::name(std::uint32_t process_id) const {
+    const auto* entry = static_cast<const SYSTEM_PROCESS_INFORMATION*>(find(process_id));
+    // The system's idle process has no name: its buffer is null.
+    if (entry->ImageName.Buffer == nullptr) return {};
+    return std::wstring(entry->ImageName.Buffer, entry->ImageName.Length / sizeof(wchar_t));
+}
+
+unsigned long process_list::thread_count(std::uint32_t process_id) const {
+    return static_cast<const SYSTEM_PROCESS_INFORMATION*>(find(process_id))->NumberOfThreads;
+}
+
+process open_process(std::uint32_t process_id) {
+    return process::open(process_id);
+}
+
+process_list read_process_list() {
+    return process_list::read();
+}
+
+std::wstring process_name(const process_list& processes, std::uint32_t process_id) {
+    return processes.name(process_id);
+}
+
+unsigned long process_thread_count(const process_list& processes, std::uint32_t process_id) {
+    return processes.thread_count(process_id);
+}
+
+std::wstring process_image_path(std::uint32_t process_id) {
+    return current_image_path_query.load()(open_for_query(process_id).get());
+}
+
+double process_memory_percent(std::uint32_t process_id) {
+    const unique_kernel_handle handle = open_for_query(process_id);
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!GetProcessMemoryInfo(handle.get(), &counters, sizeof counters))
+        throw_last_error("GetProcessMemoryInfo");
+    MEMORYSTATUSEX memory{};
+    memory.dwLength = sizeof memory;
+    if (!GlobalMemoryStatusEx(&memory)) throw_last_error("GlobalMemoryStatusEx");
+    if (memory.ullTotalPhys == 0) throw error("GlobalMemoryStatusEx", ERROR_INVALID_DATA);
+    return static_cast<double>(counters.WorkingSetSize) / static_cast<double>(memory.ullTotalPhys) * 100.0;
+}
+
+unsigned long process_thread_count(std::uint32_t process_id) {
+    return process_list::read().thread_count(process_id);
+}
+
+image_path_query replace_image_path_query(image_path_query query) noexcept {
+    return current_image_path_query.exchange(query != nullptr ? query : &query_full_image_name);
 }
 
 } // namespace platform

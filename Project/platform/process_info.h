@@ -1,13 +1,17 @@
-// Facts about a process by its ID: name, executable path, memory use in percent, thread count.
+// Facts about a process by its ID: name, executable path, memory use in percent, thread count, and
+// the process held by its identity rather than only by its number.
 // Every query throws platform::error when the process has ended, refuses access or the system fails.
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
-// A process opened for limited queries (PROCESS_QUERY_LIMITED_INFORMATION), closed with the object.
-// Default-constructed it holds nothing.
+// A process held by its identity: opened with SYNCHRONIZE alone, the least right that tells whether
+// it still runs. While the object lives the system gives its ID to no other process, so the ID it
+// holds names this process and no later one. Closed with the object; default-constructed it holds
+// nothing.
 class process {
   public:
     process() noexcept = default;
@@ -17,31 +21,53 @@ class process {
     process& operator=(process&& other) noexcept;
     ~process();
 
-    // Looks the process up by its ID; a process that has ended (exit code other than STILL_ACTIVE)
-    // counts as not found.
+    // Looks the process up by its ID; a process that has ended counts as not found.
     static process open(std::uint32_t process_id);
 
     std::uint32_t id() const noexcept { return id_; }
-    // The full path of its executable (QueryFullProcessImageNameW, Win32 form).
-    std::wstring image_path() const;
-    // The file name of its executable: the path after its last separator.
-    std::wstring name() const;
-    // Its working set as a percentage of the machine's physical memory.
-    double memory_percent() const;
+    // Whether the process still runs; an empty object holds none that does.
+    bool running() const noexcept;
 
   private:
     void* handle_ = nullptr; // HANDLE
     std::uint32_t id_ = 0;
 };
 
-// The same as process::open and process::name, as plain functions.
+// The system's list of processes at one moment. One read gives the image name and the thread count
+// of every process, without opening any of them. Default-constructed it lists none.
+class process_list {
+  public:
+    static process_list read();
+
+    // The file name of the process's executable as the system lists it ("notepad.exe"); it needs no
+    // query of the process itself, so a process that refuses its path query has a name too.
+    std::wstring name(std::uint32_t process_id) const;
+    unsigned long thread_count(std::uint32_t process_id) const;
+
+  private:
+    // The process's record; throws when the list has none (the process has ended).
+    const void* find(std::uint32_t process_id) const;
+    std::vector<unsigned char> records_;
+};
+
+// The same as process::open and the list's look-ups, as plain functions.
 process open_process(std::uint32_t process_id);
-std::wstring process_name(const process& opened);
+process_list read_process_list();
+std::wstring process_name(const process_list& processes, std::uint32_t process_id);
+unsigned long process_thread_count(const process_list& processes, std::uint32_t process_id);
 
 // Each of these looks the process up by its ID anew.
+// The full path of its executable (QueryFullProcessImageNameW, Win32 form).
 std::wstring process_image_path(std::uint32_t process_id);
+// Its working set as a percentage of the machine's physical memory.
 double process_memory_percent(std::uint32_t process_id);
-// The number of threads of the process, from the system's list of processes.
+// The number of its threads, from a list of its own.
 unsigned long process_thread_count(std::uint32_t process_id);
+
+// How the full path of a process's executable is read, from a handle with limited query rights:
+// QueryFullProcessImageNameW unless replaced. A test puts a failing query here to stand for a process
+// that refuses it, as a protected one does; the previous query is returned so that it can be put back.
+using image_path_query = std::wstring (*)(void* process_handle);
+image_path_query replace_image_path_query(image_path_query query) noexcept;
 
 } // namespace platform

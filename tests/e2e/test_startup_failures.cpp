@@ -61,8 +61,10 @@ TEST_P(UnwritableCopy, StopsStartUpWithOneLineOnStandardErrorNamingTheFileAndNoW
     EXPECT_NE(err.find(file), std::string::npos) << err;
     EXPECT_EQ(tool.output().find("当前运行的线程"), std::string::npos) << tool.output();
     EXPECT_EQ(support::find_top_window(L"KestrovaMain", std::nullopt, tool.pid()), nullptr);
-    // The folder in the way is left as it was.
+    // The folder in the way is left as it was, and no half-made copy beside it.
     EXPECT_TRUE(fs::is_directory(dir.static_dir() / c.file));
+    for (const auto& entry : fs::directory_iterator(dir.static_dir()))
+        EXPECT_NE(entry.path().extension(), L".tmp") << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Assets, UnwritableCopy,

@@ -6,6 +6,9 @@
 
 #include "Project/method/target_actions.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/position_group.h"
+#include "Project/src/module/window_information.h"
 #include "Project/toolkit/toolkit.h"
 #include "tests/win/test_control_common.h"
 
@@ -16,10 +19,13 @@ using control_test::parse_command_line;
 using control_test::StartRecorder;
 using support::milliseconds;
 
+// A target whose process still runs: the identity kept beside the fields is this test's own process,
+// which nothing here ends (every start is recorded, not made).
 void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id) {
     Store::hwnd = hwnd;
     Store::p_bin = std::move(p_bin);
     Store::process_id = process_id;
+    Store::process_identity = hwnd == 0 ? platform::process{} : platform::open_process(GetCurrentProcessId());
 }
 
 struct TargetReset : ::testing::Test {
@@ -92,6 +98,72 @@ INSTANTIATE_TEST_SUITE_P(Table, KillYes,
                                            KillCase{"largest_id", L"C:\\x.exe", 4294967292u},
                                            KillCase{"quote_like", L"C:\\a\\b\" /IM other.exe", 16}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The panels of the picker beside the control panel, in a scratch folder, and the picker pointed at
+// one window: what a drag that ends over that window does.
+struct PickerPanels {
+    support::ScratchDir scratch;
+    control_test::Panel panel{1.0};
+    PickerPanels() {
+        module::inspection_calls = {};
+        module::position_group_module();
+        module::window_information_module();
+    }
+    ~PickerPanels() { module::inspection_calls = {}; }
+
+    static inline HWND under_pointer = nullptr;
+    void pick(HWND window) {
+        under_pointer = window;
+        module::inspection_calls.cursor_position = [] {
+            const POINT p = support::center_of(under_pointer);
+            return platform::point{p.x, p.y};
+        };
+        module::inspection_calls.window_from_point = [](platform::point) {
+            return reinterpret_cast<platform::window_handle>(under_pointer);
+        };
+        module::window_information_show_menu();
+    }
+};
+
+support::ClickTargetOptions out_of_the_way() {
+    support::ClickTargetOptions options;
+    options.rect = RECT{-1400, -1100, -1040, -860};
+    return options;
+}
+
+// A picked process that has ended since the pick: its ID may name another program by now, so a yes
+// ends nothing, though the question is still asked.
+TEST_F(Kill, APickedProcessThatHasEndedSinceThePickStartsNothing) {
+    PickerPanels panels;
+    support::ClickTarget target(out_of_the_way());
+    panels.pick(target.hwnd());
+    ASSERT_EQ(Store::process_id, target.pid()) << "the click target is the target";
+    target.process().terminate();
+
+    StartRecorder starts;
+    BoxAnswer answer(IDYES);
+    method::kill();
+    EXPECT_TRUE(answer.answered()) << "the question is asked all the same";
+    EXPECT_TRUE(StartRecorder::starts.empty()) << StartRecorder::starts.size() << " runs started";
+}
+
+// While the picked process runs, the two runs start as ever, by its ID and by its path.
+TEST_F(Kill, APickedProcessThatStillRunsGetsBothRuns) {
+    PickerPanels panels;
+    support::ClickTarget target(out_of_the_way());
+    panels.pick(target.hwnd());
+    ASSERT_EQ(Store::process_id, target.pid());
+
+    StartRecorder starts;
+    BoxAnswer answer(IDYES);
+    method::kill();
+    ASSERT_TRUE(answer.answered());
+    ASSERT_EQ(StartRecorder::starts.size(), 2u);
+    EXPECT_EQ(parse_command_line(StartRecorder::starts[0].command_line),
+              (std::vector<std::wstring>{taskkill(), L"/F", L"/T", L"/PID", std::to_wstring(target.pid())}));
+    EXPECT_EQ(parse_command_line(StartRecorder::starts[1].command_line),
+              (std::vector<std::wstring>{taskkill(), L"/F", L"/T", L"/IM", Store::p_bin}));
+}
 
 // A run that cannot start ends the action there, silently.
 TEST_F(Kill, FailedFirstStartSkipsTheSecond) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <filesystem>
@@ -355,7 +356,8 @@ struct Scenario {
     bool fail_icon = false;
     // The fields as they were when each step's query began.
     std::map<int, std::map<std::wstring, std::wstring>> seen;
-    std::vector<std::uint32_t> looked_up; // process IDs given to steps 6, 8, 9 and 10
+    std::vector<std::uint32_t> looked_up; // process IDs given to steps 6 to 10
+    int lists_read = 0;                   // reads of the system's list of processes
     int icon_size = 0;
 };
 Scenario scenario;
@@ -400,7 +402,12 @@ void replace_every_query() {
         reach(6);
         return platform::process{};
     };
-    c.process_name = [](const platform::process&) {
+    c.read_process_list = [] {
+        ++scenario.lists_read;
+        return platform::process_list{};
+    };
+    c.process_name = [](const platform::process_list&, std::uint32_t id) {
+        scenario.looked_up.push_back(id);
         reach(7);
         return w().name;
     };
@@ -414,7 +421,7 @@ void replace_every_query() {
         reach(9);
         return w().percent;
     };
-    c.process_thread_count = [](std::uint32_t id) {
+    c.process_thread_count = [](const platform::process_list&, std::uint32_t id) {
         scenario.looked_up.push_back(id);
         reach(10);
         return w().threads;
@@ -439,7 +446,7 @@ void replace_every_query() {
 
 // One run of the picker over a window, with an optional failure.
 void run(const FakeWindow& window, int failing_step = 0, bool fail_rect = false, bool fail_icon = false) {
-    scenario = Scenario{&window, failing_step, fail_rect, fail_icon, {}, {}, 0};
+    scenario = Scenario{&window, failing_step, fail_rect, fail_icon, {}, {}, 0, 0};
     module::window_information_show_menu();
 }
 
@@ -469,8 +476,10 @@ TEST_F(Picker, ACompleteRunShowsEveryValueOfTheNewWindowAndMakesItTheTarget) {
     expect_target(window_b);
     EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
     EXPECT_NE(module::image_file2->pixels(), icon_a_);
-    // The process is looked up by its ID at step 6 and again for the path, memory and thread count.
-    EXPECT_EQ(scenario.looked_up, (std::vector<std::uint32_t>{22, 22, 22, 22}));
+    // The process is looked up by its ID at step 6 and again for the name, path, memory and thread
+    // count; the name and the thread count come from one read of the list of processes.
+    EXPECT_EQ(scenario.looked_up, (std::vector<std::uint32_t>{22, 22, 22, 22, 22}));
+    EXPECT_EQ(scenario.lists_read, 1);
     EXPECT_EQ(scenario.icon_size, 32);
 }
 
@@ -680,6 +689,48 @@ HWND popup(const wchar_t* title, int x, int y, int width, int height) {
     return window;
 }
 
+// Stands for a process that refuses its path query, as a protected one does, while it lives.
+struct RefusedPathQuery {
+    RefusedPathQuery() { previous = platform::replace_image_path_query(&refuse); }
+    ~RefusedPathQuery() { platform::replace_image_path_query(previous); }
+    RefusedPathQuery(const RefusedPathQuery&) = delete;
+    RefusedPathQuery& operator=(const RefusedPathQuery&) = delete;
+    static std::wstring refuse(void*) {
+        throw platform::error("QueryFullProcessImageNameW", ERROR_ACCESS_DENIED);
+    }
+    platform::image_path_query previous;
+};
+
+// The name is read in a step of its own, without the path: such a process shows its ID and name, and
+// the run ends at the path step, keeping the rest and the target.
+TEST_F(Inspection, AProcessThatRefusesItsPathQueryShowsItsIdAndNameAndTheRunEndsAtThePath) {
+    // First a window of this process, whose name differs.
+    HWND earlier = popup(L"earlier", -900, -700, 120, 80);
+    ASSERT_NE(earlier, nullptr);
+    point_at(earlier);
+    module::window_information_show_menu();
+    ASSERT_EQ(Store::process_id, GetCurrentProcessId());
+    const auto before = all_fields();
+    ASSERT_EQ(before.at(L"var_process"), L"test_inspection.exe");
+
+    support::ClickTarget refusing(target_options(L"refusing"));
+    point_at(refusing.hwnd());
+    {
+        RefusedPathQuery refused;
+        module::window_information_show_menu();
+    }
+    EXPECT_EQ(field(L"var_hwnd"), decimal(refusing.hwnd()));
+    EXPECT_EQ(field(L"var_title"), L"refusing");
+    EXPECT_EQ(field(L"var_process_id"), std::to_wstring(refusing.pid()));
+    EXPECT_EQ(field(L"var_process"), L"click_target.exe");
+    for (const wchar_t* name : {L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_top",
+                                L"var_right", L"var_bottom", L"var_point"})
+        EXPECT_EQ(field(name), before.at(name)) << testing::PrintToString(std::wstring(name));
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(earlier));
+    EXPECT_EQ(Store::process_id, GetCurrentProcessId());
+    DestroyWindow(earlier);
+}
+
 TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
     HWND doomed = popup(L"doomed", -900, -700, 120, 80);
     ASSERT_NE(doomed, nullptr);
@@ -830,6 +881,83 @@ TEST_F(Inspection, AThousandRunsOverAWindowWithAnIconLeaveTheGdiHandleCountWhere
     EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
     EXPECT_EQ(Store::process_id, other.pid());
     // One icon, DC or bitmap left behind per run would add a thousand.
+    EXPECT_LE(after, before + 2) << "before " << before << ", after " << after;
+}
+
+// The number of kernel handles this process holds. GetProcessHandleCount answers 0 under Wine; there
+// the system's table of every process's handles (SystemHandleInformation) is counted instead, whose
+// records carry the owner's full process ID under Wine (Windows keeps only its low 16 bits there).
+DWORD kernel_handle_count() {
+    if (!support::running_under_wine()) {
+        DWORD count = 0;
+        EXPECT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &count));
+        return count;
+    }
+    struct Entry {
+        ULONG owner;
+        BYTE type, flags;
+        USHORT handle;
+        void* object;
+        ACCESS_MASK access;
+    };
+    struct Table {
+        ULONG count;
+        Entry entries[1];
+    };
+    using query_function = LONG(NTAPI*)(ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<query_function>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    constexpr ULONG system_handle_information = 16;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (;;) {
+        ULONG needed = 0;
+        const LONG status =
+            query(system_handle_information, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == static_cast<LONG>(0xC0000004L)) { // STATUS_INFO_LENGTH_MISMATCH
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+            continue;
+        }
+        EXPECT_GE(status, 0) << "SystemHandleInformation";
+        break;
+    }
+    const auto* table = reinterpret_cast<const Table*>(buffer.data());
+    DWORD count = 0;
+    for (ULONG i = 0; i < table->count; ++i)
+        if (table->entries[i].owner == GetCurrentProcessId()) ++count;
+    return count;
+}
+
+// Each complete pick keeps the target's process open and closes the one kept before: over a thousand
+// picks, in turn over windows of two processes, the process's count of kernel handles stays put.
+TEST_F(Inspection, AThousandPicksKeepOneProcessOpenAndLeaveTheKernelHandleCountWhereItWas) {
+    // The count sees handles that are left open.
+    {
+        const DWORD empty = kernel_handle_count();
+        std::vector<platform::unique_kernel_handle> events;
+        for (int i = 0; i < 10; ++i)
+            events.emplace_back(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_EQ(kernel_handle_count(), empty + 10) << "the count does not follow open handles";
+    }
+    support::ClickTarget first(target_options(L"first"));
+    support::ClickTarget second(target_options(L"second"));
+    SetWindowPos(second.hwnd(), nullptr, -1400, -800, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const support::ClickTarget* targets[] = {&first, &second};
+    point_at(first.hwnd());
+    module::window_information_show_menu();
+    point_at(second.hwnd());
+    module::window_information_show_menu();
+    ASSERT_EQ(Store::process_id, second.pid());
+
+    const DWORD before = kernel_handle_count();
+    for (int i = 0; i < 1000; ++i) {
+        point_at(targets[i % 2]->hwnd());
+        module::window_information_show_menu();
+    }
+    const DWORD after = kernel_handle_count();
+    EXPECT_EQ(Store::process_id, second.pid());
+    EXPECT_EQ(Store::process_identity.id(), second.pid());
+    EXPECT_TRUE(Store::process_identity.running());
+    // One process handle left behind per pick would add a thousand.
     EXPECT_LE(after, before + 2) << "before " << before << ", after " << after;
 }
 

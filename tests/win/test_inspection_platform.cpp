@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -14,7 +15,9 @@
 #include "Project/platform/handles.h"
 #include "Project/platform/icon_capture.h"
 #include "Project/platform/process_info.h"
+#include "Project/platform/image_file.h"
 #include "Project/platform/window_query.h"
+#include "tests/win/support/support.h"
 
 namespace {
 
@@ -116,11 +119,13 @@ TEST(ProcessInfo, OwnProcessNamePathMemoryAndThreads) {
     const std::uint32_t self = GetCurrentProcessId();
     const platform::process opened = platform::open_process(self);
     EXPECT_EQ(opened.id(), self);
+    EXPECT_TRUE(opened.running());
     const std::wstring exe = own_exe();
     EXPECT_TRUE(_wcsicmp(platform::process_image_path(self).c_str(), exe.c_str()) == 0)
         << platform::process_image_path(self).size();
-    EXPECT_EQ(opened.image_path(), platform::process_image_path(self));
-    EXPECT_EQ(platform::process_name(opened), L"test_inspection_platform.exe");
+    const platform::process_list processes = platform::read_process_list();
+    EXPECT_EQ(platform::process_name(processes, self), L"test_inspection_platform.exe");
+    EXPECT_EQ(platform::process_thread_count(processes, self), platform::process_thread_count(self));
     const double percent = platform::process_memory_percent(self);
     EXPECT_GT(percent, 0.0);
     EXPECT_LT(percent, 100.0);
@@ -189,6 +194,23 @@ TEST(ProcessInfo, EveryLookUpOfAProcessThatHasEndedFails) {
     EXPECT_THROW(platform::process_image_path(gone), platform::error);
     EXPECT_THROW(platform::process_memory_percent(gone), platform::error);
     EXPECT_THROW(platform::process_thread_count(gone), platform::error);
+    EXPECT_THROW(platform::process_name(platform::read_process_list(), gone), platform::error);
+}
+
+// The tool holds its target's process: once that ends, the identity says so, and no look-up by its ID
+// takes the held process for a running one.
+TEST(ProcessInfo, AHeldProcessThatEndsStopsRunningAndEveryLookUpByItsIdFails) {
+    support::ClickTarget child;
+    const std::uint32_t id = child.pid();
+    const platform::process held = platform::open_process(id);
+    EXPECT_TRUE(held.running());
+    child.process().terminate();
+    EXPECT_FALSE(held.running());
+    EXPECT_EQ(held.id(), id);
+    EXPECT_THROW(platform::open_process(id), platform::error);
+    EXPECT_THROW(platform::process_image_path(id), platform::error);
+    EXPECT_THROW(platform::process_memory_percent(id), platform::error);
+    EXPECT_FALSE(platform::process{}.running()) << "an empty identity holds no running process";
 }
 
 TEST(ProcessInfo, AnIdThatNoProcessHasFails) {
@@ -265,6 +287,58 @@ TEST_F(IconCapture, AnExecutableThatCannotBeReadFails) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_THROW(platform::capture_exe_icon(copy.wstring(), 32), platform::error);
     CloseHandle(held);
+}
+
+// ---- Picture files shared by copies of the tool --------------------------------------------------
+
+// Copies of the tool started from one folder share its icon.png: one copy reads it back while another
+// rewrites it at each of its own picks.
+TEST(PictureFile, AReaderAlwaysGetsAWholePictureWhileAnotherCopyRewritesIt) {
+    namespace fs = std::filesystem;
+    support::ScratchDir scratch(support::ScratchDir::Assets::none);
+    const std::wstring file = (scratch.path() / L"icon.png").wstring();
+    const std::wstring stop_name = L"kestrova-picture-stop-" + std::to_wstring(GetCurrentProcessId());
+    const platform::unique_kernel_handle stop(CreateEventW(nullptr, TRUE, FALSE, stop_name.c_str()));
+    ASSERT_TRUE(stop);
+    support::ProcessOptions options;
+    // Not captured: the writer's COM apartment makes a window, and under Wine the first window of a
+    // session starts a desktop process that would inherit the pipes and hold them open.
+    options.arguments = {file, scratch.path().wstring(), stop_name};
+    support::Process writer(support::fixture_path(L"picture_writer"), std::move(options));
+    // The two pictures are written whole before the writer's loop starts on the file.
+    ASSERT_TRUE(support::wait_until([&] { return fs::exists(file) || !writer.running(); },
+                                    std::chrono::milliseconds(30000)));
+    ASSERT_TRUE(writer.running());
+    const platform::Pixels a = platform::read_image_file((scratch.path() / L"a.png").wstring());
+    const platform::Pixels b = platform::read_image_file((scratch.path() / L"b.png").wstring());
+    ASSERT_NE(a.bgra, b.bgra);
+
+    // Reads on until each picture has come back many times, so that many reads met a rewrite.
+    int seen_a = 0, seen_b = 0, failed = 0, other = 0;
+    std::string first_failure;
+    const bool both = support::wait_until(
+        [&] {
+            try {
+                const platform::Pixels read = platform::read_image_file(file);
+                if (read.width == a.width && read.bgra == a.bgra)
+                    ++seen_a;
+                else if (read.width == b.width && read.bgra == b.bgra)
+                    ++seen_b;
+                else
+                    ++other;
+            } catch (const std::exception& failure) {
+                if (failed++ == 0) first_failure = failure.what();
+            }
+            return seen_a >= 100 && seen_b >= 100;
+        },
+        std::chrono::milliseconds(60000));
+    SetEvent(stop.get());
+    const std::optional<DWORD> code = writer.wait(std::chrono::milliseconds(30000));
+    EXPECT_TRUE(both) << "a " << seen_a << ", b " << seen_b;
+    EXPECT_EQ(failed, 0) << "first: " << first_failure;
+    EXPECT_EQ(other, 0) << "reads that gave neither picture";
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0u) << "writes that failed";
 }
 
 } // namespace

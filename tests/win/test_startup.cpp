@@ -5,7 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
+#include <vector>
 
 #include "tests/win/support/support.h"
 
@@ -62,6 +64,39 @@ TEST(StartUp, OpensTheFixedWindowAtTheTopLeftWritesOneThreadLineAndEndsWithZeroO
     // The main thread, the click worker and the hotkey watcher at least.
     EXPECT_GE(std::stoi(match[1].str()), 3);
     EXPECT_TRUE(tool.errors().empty()) << tool.errors();
+}
+
+// Copies started at the same moment from one folder write the same resized pictures at the same time;
+// each must still start, show its window and end with status 0 when closed.
+TEST(StartUp, ThreeCopiesStartedTogetherFromOneFolderAllShowTheirWindowAndEndWithZero) {
+    // Under Wine the first window of a session starts the desktop process, which inherits its
+    // starter's standard handles and outlives it: a window of the test's own makes the desktop exist
+    // first, so that no copy's capture pipes stay open after the copy has ended.
+    const platform::unique_window desktop(
+        CreateWindowExW(0, L"Static", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(desktop);
+    support::ScratchDir dir;
+    std::vector<std::unique_ptr<support::Process>> copies;
+    for (int i = 0; i < 3; ++i)
+        copies.push_back(std::make_unique<support::Process>(support::program_path(), in(dir)));
+    std::vector<HWND> windows(copies.size(), nullptr);
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        support::Process& copy = *copies[i];
+        const bool shown = support::wait_until(
+            [&] {
+                windows[i] = support::find_top_window(L"KestrovaMain", L"Kestrova", copy.pid());
+                return (windows[i] != nullptr && IsWindowVisible(windows[i])) || !copy.running();
+            },
+            30s);
+        EXPECT_TRUE(shown && copy.running()) << "copy " << i << " did not show its window: " << copy.errors();
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (windows[i] != nullptr) PostMessageW(windows[i], WM_CLOSE, 0, 0);
+        const auto code = copies[i]->wait(20s);
+        ASSERT_TRUE(code.has_value()) << "copy " << i << " kept running";
+        EXPECT_EQ(*code, 0u) << "copy " << i << ": " << copies[i]->errors();
+        EXPECT_TRUE(copies[i]->errors().empty()) << "copy " << i << ": " << copies[i]->errors();
+    }
 }
 
 struct Broken {

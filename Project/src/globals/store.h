@@ -4,13 +4,14 @@
 #include <cstdint>
 #include <string>
 
+#include "Project/platform/process_info.h"
 #include "Project/platform/types.h"
 #include "Project/toolkit/toolkit.h"
 
 class GUI;
 
 // Never instantiated: one set of fields per process. The fields that several threads use are atomics;
-// the target's path and process ID are written and read on the GUI thread only.
+// the target's path, process ID and process are written and read on the GUI thread only.
 class Store {
   public:
     Store() = delete;
@@ -23,6 +24,9 @@ class Store {
     static inline std::atomic<platform::window_handle> hwnd{0};
     static inline std::wstring p_bin;
     static inline std::uint32_t process_id = 0;
+    // The target's process itself, held open beside its ID: while it is held, the ID names no other
+    // process, and it tells whether the target's process still runs. Replaced with the target.
+    static inline platform::process process_identity;
 
     // Clicking is running. Written on the GUI thread only.
     static inline std::atomic<bool> flag{false};

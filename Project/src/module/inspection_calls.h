@@ -19,10 +19,12 @@ struct InspectionCalls {
     platform::window_owner (*window_thread_process_id)(platform::window_handle) =
         platform::window_thread_process_id;
     platform::process (*open_process)(std::uint32_t) = platform::open_process;
-    std::wstring (*process_name)(const platform::process&) = platform::process_name;
+    platform::process_list (*read_process_list)() = platform::read_process_list;
+    std::wstring (*process_name)(const platform::process_list&, std::uint32_t) = platform::process_name;
     std::wstring (*process_image_path)(std::uint32_t) = platform::process_image_path;
     double (*process_memory_percent)(std::uint32_t) = platform::process_memory_percent;
-    unsigned long (*process_thread_count)(std::uint32_t) = platform::process_thread_count;
+    unsigned long (*process_thread_count)(const platform::process_list&,
+                                          std::uint32_t) = platform::process_thread_count;
     platform::rect (*window_rect)(platform::window_handle) = platform::window_rect;
     platform::bitmap_bits (*capture_exe_icon)(const std::wstring&, int) = platform::capture_exe_icon;
 };

@@ -106,24 +106,30 @@ void window_information_show_menu() {
         show(field(L"var_clsname"), calls.class_name(handle));
         const platform::window_owner owner = calls.window_thread_process_id(handle);
         show(field(L"var_thread_id"), static_cast<long long>(owner.thread_id));
-        {
-            const platform::process process = calls.open_process(owner.process_id);
-            show(field(L"var_process_id"), static_cast<long long>(owner.process_id));
-            show(field(L"var_process"), calls.process_name(process));
-        }
+        // Held to the end of the run, and kept with the target: while it is open, no other process
+        // can get this ID.
+        platform::process process = calls.open_process(owner.process_id);
+        show(field(L"var_process_id"), static_cast<long long>(owner.process_id));
+        // One list gives the name and, at its own step, the thread count; the name needs no path, so
+        // a process that refuses its path query still shows it.
+        const platform::process_list processes = calls.read_process_list();
+        show(field(L"var_process"), calls.process_name(processes, owner.process_id));
         std::wstring path = calls.process_image_path(owner.process_id);
         show(field(L"var_p_bin"), path);
         show(field(L"var_mem_percent"), calls.process_memory_percent(owner.process_id));
-        show(field(L"var_num_threads"), static_cast<long long>(calls.process_thread_count(owner.process_id)));
+        show(field(L"var_num_threads"),
+             static_cast<long long>(calls.process_thread_count(processes, owner.process_id)));
 
         position_group_show_menu(handle, position);
         get_exe_icon(path);
 
-        // The click worker reads hwnd on its own thread; the three are written in this order and
-        // nothing between them can fail, so they always describe the same window.
+        // The click worker reads hwnd on its own thread; the four are written in this order and
+        // nothing between them can fail, so they always describe the same window. The new identity
+        // closes the previous target's.
         Store::hwnd.store(handle);
         Store::p_bin = std::move(path);
         Store::process_id = owner.process_id;
+        Store::process_identity = std::move(process);
     } catch (...) {
         // A window or process that goes away mid-run, or refuses a query, ends the run silently: this
         // runs on every pointer motion of a drag.
