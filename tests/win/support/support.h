@@ -180,9 +180,11 @@ class ClickLog {
 
     std::uint32_t count() const;
     std::uint32_t dropped() const;
+    std::uint32_t moves() const;             // WM_MOUSEMOVE messages the target has taken from its queue
     std::vector<ClickEntry> entries() const; // a snapshot of the complete entries
     // Waits (pumping messages) until at least n entries are in the log.
     bool wait_for_count(std::uint32_t n, milliseconds timeout) const;
+    bool wait_for_moves(std::uint32_t n, milliseconds timeout) const;
     // Ticks per second of the entries' qpc timestamps.
     std::int64_t frequency() const;
 
