@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -112,6 +114,37 @@ bool wait_until(const std::function<bool()>& predicate, milliseconds timeout);
 
 // Dispatches the messages waiting for the calling thread.
 void pump_messages();
+
+// --- Deadlines ------------------------------------------------------------------------------------
+
+// The exit status of a test program ended by a Deadline.
+inline constexpr UINT deadline_exit_code = 3;
+
+// A bound on a call that must return: while a Deadline lives, a watchdog waits; if the bound passes
+// first, the watchdog writes "<where>: Failure / <what> did not return within N ms" with the test's name
+// to standard output and error and ends the test program with deadline_exit_code. It ends the program
+// rather than fail and go on, since the call still runs and may use anything the test would destroy.
+class Deadline {
+  public:
+    Deadline(std::string what, milliseconds bound,
+             std::source_location where = std::source_location::current());
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+  private:
+    platform::unique_kernel_handle returned_;
+    std::thread watchdog_;
+};
+
+// Runs work on the calling thread (windows stay with the thread that owns them) under a Deadline, and
+// returns what it returns.
+template <class Work>
+decltype(auto) must_return(std::string what, milliseconds bound, Work&& work,
+                           std::source_location where = std::source_location::current()) {
+    Deadline deadline(std::move(what), bound, where);
+    return std::forward<Work>(work)();
+}
 
 // --- Windows --------------------------------------------------------------------------------------
 
