@@ -29,10 +29,10 @@ bool running_under_wine();
 // --- Scratch folder -------------------------------------------------------------------------------
 
 // A fresh, uniquely named folder under %TEMP%, made the current directory for its lifetime. By
-// default it holds a copy of the program's assets as Project\static (favicon.ico, key.png,
-// picture.png), the layout the program finds beside itself. On destruction the previous current
-// directory comes back and the folder is deleted with everything in it. The current directory
-// belongs to the whole process: use one ScratchDir at a time per process.
+// default it holds a copy of the shipped pictures as Project\static (favicon.ico, key.png,
+// picture.png, and nothing else of the source folder), the layout the program finds beside itself. On
+// destruction the previous current directory comes back and the folder is deleted with everything in it. The
+// current directory belongs to the whole process: use one ScratchDir at a time per process.
 class ScratchDir {
   public:
     enum class Assets { copy, none };
@@ -52,6 +52,12 @@ class ScratchDir {
 
 // The source copy of the assets (KESTROVA_STATIC_DIR).
 std::filesystem::path assets_dir();
+
+// The pictures shipped beside the program, the ones it reads at start-up.
+inline constexpr const wchar_t* shipped_assets[] = {L"favicon.ico", L"key.png", L"picture.png"};
+// Copies exactly the shipped pictures from one folder into another (made if missing): whatever else
+// lies in `from`, such as the copies a running tool writes there, stays out.
+void copy_shipped_assets(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // --- Processes ------------------------------------------------------------------------------------
 
