@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,14 @@ class Tool {
   public:
     explicit Tool(const support::ScratchDir& dir,
                   std::vector<std::pair<std::wstring, std::wstring>> environment = {}) {
+        // A window that appears under the pointer is told where the pointer is by a mouse move that,
+        // under Wine, takes effect only when the window takes it from its queue: maybe after the test
+        // has moved the pointer on, sending its next click back there. The tool's window opens at the
+        // top-left corner, so it starts with the pointer at the opposite corner, over none of it.
+        const POINT away{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+        support::move_pointer(away);
+        if (!support::wait_until([&] { return pointer_at(away); }, 5s))
+            throw std::runtime_error("the pointer did not reach the corner away from the tool's window");
         support::ProcessOptions options;
         options.working_directory = dir.path().wstring();
         options.capture_output = true;

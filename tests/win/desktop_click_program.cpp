@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Project/logic/utf8.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -49,9 +50,13 @@ class Program : public testing::Test {
 
     static bool shown(HWND window) { return IsWindowVisible(window) != FALSE; }
     void type_interval(const wchar_t* text) {
-        SendMessageW(interval_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+        support::must_return("WM_SETTEXT to the interval field", 2000ms,
+                             [&] { SendMessageW(interval_, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)); });
     }
-    static void press(HWND button) { SendMessageW(button, BM_CLICK, 0, 0); }
+    static void press(HWND button) {
+        support::must_return("BM_CLICK on " + logic::to_utf8(support::window_text(button)), 2000ms,
+                             [&] { SendMessageW(button, BM_CLICK, 0, 0); });
+    }
 
     support::ScratchDir scratch_;
     std::optional<support::Process> program_;

@@ -59,6 +59,12 @@ bool pointer_at(POINT p) {
 class Drag : public testing::Test {
   protected:
     void SetUp() override {
+        // Start from a spot over no window of the test, so that the first move is a real one. It is
+        // reached before the tool's window appears: a window that appears under the pointer is told
+        // where the pointer is by a move that, under Wine, takes effect only when the window takes it.
+        rest_ = POINT{1270, 1010};
+        support::move_pointer(rest_);
+        ASSERT_TRUE(support::wait_until([&] { return pointer_at(rest_); }, milliseconds(5000)));
         Store::screen_scale_rate = 1.0;
         Store::hwnd = 0;
         Store::p_bin.clear();
@@ -77,10 +83,6 @@ class Drag : public testing::Test {
         SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
         ASSERT_TRUE(
             support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
-        // Start from a spot over no window of the test, so that the first move is a real one.
-        rest_ = POINT{1270, 1010};
-        support::move_pointer(rest_);
-        ASSERT_TRUE(support::wait_until([&] { return pointer_at(rest_); }, milliseconds(5000)));
     }
     void TearDown() override {
         if (GetCapture() != nullptr) support::release_left();

@@ -14,6 +14,7 @@
 #include "Project/logic/utf8.h"
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
+#include "tests/win/support/support.h"
 
 namespace {
 
@@ -406,7 +407,9 @@ TEST(Buttons, ActionIsLookedUpAtThePressAndRunsOnAClick) {
     screen.builder->set_button(
         {{L"右", {{"x", 1}, {"y", 1}, {"name", L"b"}, {"callback", L"radiobutton_value"}, {"fun_p", L"2"}}}});
     // A real click on the control, through its window.
-    SendMessageW(hwnd(*screen.builder->get_button_value().at(L"b")), BM_CLICK, 0, 0);
+    support::must_return("the button's action", std::chrono::milliseconds(2000), [&] {
+        SendMessageW(hwnd(*screen.builder->get_button_value().at(L"b")), BM_CLICK, 0, 0);
+    });
     EXPECT_EQ(method::r_v.load(), 2);
     method::r_v = 1;
 }
@@ -423,7 +426,8 @@ TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
     EXPECT_TRUE(left.checked());
     EXPECT_FALSE(right.checked());
     method::r_v = 1;
-    SendMessageW(hwnd(right), BM_CLICK, 0, 0);
+    support::must_return("the radio button's action", std::chrono::milliseconds(2000),
+                         [&] { SendMessageW(hwnd(right), BM_CLICK, 0, 0); });
     EXPECT_EQ(shared.get(), L"2");
     EXPECT_EQ(method::r_v.load(), 2);
     EXPECT_TRUE(right.checked());
@@ -443,7 +447,8 @@ TEST(RadioButtons, UnknownActionFailsBeforeTheButtonExistsMissingOneReportsOnCho
     screen.builder->set_radiobutton(shared, {{L"乙", {{"x", 1}, {"y", 1}, {"value", 2}}}});
     auto& radio = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
     support::StdCapture err(STD_ERROR_HANDLE);
-    SendMessageW(hwnd(radio), BM_CLICK, 0, 0);
+    support::must_return("the radio button's report", std::chrono::milliseconds(2000),
+                         [&] { SendMessageW(hwnd(radio), BM_CLICK, 0, 0); });
     EXPECT_EQ(shared.get(), L"2");
     EXPECT_NE(err.text().find("乙"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 // The test support itself: scratch folders, processes, waiting, finding windows and GDI counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -44,6 +45,24 @@ TEST(ScratchDir, CopiesTheAssetsBecomesCurrentAndIsRemovedAfterwards) {
     }
     EXPECT_FALSE(fs::exists(made));
     EXPECT_TRUE(fs::equivalent(fs::current_path(), before));
+}
+
+// A source folder as a running tool leaves it: its own copies and captures beside the pictures.
+TEST(ScratchDir, CopiesOnlyTheShippedPicturesWhateverElseLiesBesideThem) {
+    support::ScratchDir scratch(support::ScratchDir::Assets::none);
+    const fs::path source = scratch.path() / L"source", copy = scratch.path() / L"copy";
+    fs::create_directories(source / L"key_temp.png");
+    for (const wchar_t* name : support::shipped_assets)
+        std::ofstream(source / name) << fs::path(name).string();
+    std::ofstream(source / L"picture_temp.png") << "written by the tool";
+    std::ofstream(source / L"icon.png") << "captured";
+    support::copy_shipped_assets(source, copy);
+    std::vector<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(copy))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"favicon.ico", L"key.png", L"picture.png"}));
+    EXPECT_EQ(file_bytes(copy / L"key.png"), "key.png");
 }
 
 TEST(ScratchDir, WithoutAssetsIsEmptyAndEachFolderIsNew) {

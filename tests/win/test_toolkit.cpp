@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Project/toolkit/toolkit.h"
+#include "tests/win/support/support.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(RunOnGuiThread, WorkFromAnotherThreadRunsOnTheGuiThreadAndTheCallerWaits) {
         returned = true;
     });
     EXPECT_TRUE(pump_until([&] { return returned.load(); }));
-    worker.join();
+    support::must_return("joining the worker", std::chrono::milliseconds(2000), [&] { worker.join(); });
     EXPECT_EQ(ran_on.load(), gui);
 }
 
@@ -68,7 +69,7 @@ TEST(RunOnGuiThread, FailureOfTheWorkReachesTheCaller) {
         }
     });
     EXPECT_TRUE(pump_until([&] { return caught.load(); }));
-    worker.join();
+    support::must_return("joining the worker", std::chrono::milliseconds(2000), [&] { worker.join(); });
 }
 
 TEST(RunOnGuiThread, OnTheGuiThreadItRunsAtOnce) {
@@ -92,8 +93,10 @@ TEST(RunOnGuiThread, AfterTheEventLoopEndsWorkIsRefusedAndNoCallerHangs) {
     });
     // The loop ends when the window is destroyed; the worker's remaining requests are refused.
     PostMessageW(reinterpret_cast<HWND>(window->handle()), WM_CLOSE, 0, 0);
-    EXPECT_EQ(toolkit::run_event_loop(), 0);
-    worker.join();
+    EXPECT_EQ(support::must_return("the event loop after WM_CLOSE", std::chrono::milliseconds(2000),
+                                   [] { return toolkit::run_event_loop(); }),
+              0);
+    support::must_return("joining the worker", std::chrono::milliseconds(2000), [&] { worker.join(); });
     EXPECT_EQ(done.load(), 50);
     EXPECT_FALSE(toolkit::run_on_gui_thread([] {}));
 }

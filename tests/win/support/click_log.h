@@ -27,6 +27,9 @@ struct ClickLogHeader {
     std::atomic<std::uint32_t> count;
     // Messages that arrived after the log was full.
     std::atomic<std::uint32_t> dropped;
+    // WM_MOUSEMOVE messages taken from the queue, by any window of the target; not logged as entries.
+    std::atomic<std::uint32_t> moves;
+    std::uint32_t reserved;
 };
 
 inline constexpr std::uint32_t click_log_capacity = 65536;

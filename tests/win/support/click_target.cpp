@@ -34,6 +34,9 @@ std::uint32_t ClickLog::count() const {
 std::uint32_t ClickLog::dropped() const {
     return header_->dropped.load(std::memory_order_relaxed);
 }
+std::uint32_t ClickLog::moves() const {
+    return header_->moves.load(std::memory_order_acquire);
+}
 std::int64_t ClickLog::frequency() const {
     return header_->qpc_frequency;
 }
@@ -46,6 +49,9 @@ std::vector<ClickEntry> ClickLog::entries() const {
 
 bool ClickLog::wait_for_count(std::uint32_t n, milliseconds timeout) const {
     return wait_until([&] { return count() >= n; }, timeout);
+}
+bool ClickLog::wait_for_moves(std::uint32_t n, milliseconds timeout) const {
+    return wait_until([&] { return moves() >= n; }, timeout);
 }
 
 ClickTarget::ClickTarget(ClickTargetOptions options) {
@@ -90,11 +96,20 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
         throw std::runtime_error("click_target.exe showed no window" +
                                  (code ? " (it exited with " + std::to_string(*code) + ")" : std::string()));
     }
-    // Let the target finish showing before a test sends input: under Wine the window system tells
-    // it where the pointer is when its window appears, and input sent before that is handled would
-    // be overtaken by that report.
+    // Let the target finish showing before a test sends input.
     WaitForInputIdle(process_->handle(), 5000);
     SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+    // A window that appears under the pointer is told where the pointer is, as a mouse move queued for
+    // it. Under Wine that move takes effect only when the target takes it from its queue, which may be
+    // after a test has moved the pointer on: the test's next click would land where the pointer was
+    // when the window appeared. So when the window appears under the pointer, wait until the target has
+    // taken a move.
+    POINT pointer{};
+    DWORD owner = 0;
+    if (GetCursorPos(&pointer)) GetWindowThreadProcessId(WindowFromPoint(pointer), &owner);
+    if (owner == pid && !log_.wait_for_moves(1, milliseconds(10000)))
+        throw std::runtime_error(
+            "click_target.exe appeared under the pointer but took no mouse move within 10 s");
 }
 
 ClickTarget::~ClickTarget() {

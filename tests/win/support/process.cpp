@@ -20,6 +20,12 @@ std::filesystem::path assets_dir() {
     return std::filesystem::path(KESTROVA_STATIC_DIR);
 }
 
+void copy_shipped_assets(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    for (const wchar_t* name : shipped_assets)
+        std::filesystem::copy_file(from / name, to / name, std::filesystem::copy_options::overwrite_existing);
+}
+
 ScratchDir::ScratchDir(Assets assets) {
     wchar_t temp[MAX_PATH + 1];
     const DWORD length = GetTempPathW(static_cast<DWORD>(std::size(temp)), temp);
@@ -37,10 +43,7 @@ ScratchDir::ScratchDir(Assets assets) {
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) platform::throw_last_error("CreateDirectoryW");
     }
-    if (assets == Assets::copy) {
-        std::filesystem::create_directories(static_dir());
-        std::filesystem::copy(assets_dir(), static_dir(), std::filesystem::copy_options::recursive);
-    }
+    if (assets == Assets::copy) copy_shipped_assets(assets_dir(), static_dir());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);
 }

@@ -9,8 +9,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,10 +29,10 @@ bool running_under_wine();
 // --- Scratch folder -------------------------------------------------------------------------------
 
 // A fresh, uniquely named folder under %TEMP%, made the current directory for its lifetime. By
-// default it holds a copy of the program's assets as Project\static (favicon.ico, key.png,
-// picture.png), the layout the program finds beside itself. On destruction the previous current
-// directory comes back and the folder is deleted with everything in it. The current directory
-// belongs to the whole process: use one ScratchDir at a time per process.
+// default it holds a copy of the shipped pictures as Project\static (favicon.ico, key.png,
+// picture.png, and nothing else of the source folder), the layout the program finds beside itself. On
+// destruction the previous current directory comes back and the folder is deleted with everything in it. The
+// current directory belongs to the whole process: use one ScratchDir at a time per process.
 class ScratchDir {
   public:
     enum class Assets { copy, none };
@@ -50,6 +52,12 @@ class ScratchDir {
 
 // The source copy of the assets (KESTROVA_STATIC_DIR).
 std::filesystem::path assets_dir();
+
+// The pictures shipped beside the program, the ones it reads at start-up.
+inline constexpr const wchar_t* shipped_assets[] = {L"favicon.ico", L"key.png", L"picture.png"};
+// Copies exactly the shipped pictures from one folder into another (made if missing): whatever else
+// lies in `from`, such as the copies a running tool writes there, stays out.
+void copy_shipped_assets(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // --- Processes ------------------------------------------------------------------------------------
 
@@ -112,6 +120,37 @@ bool wait_until(const std::function<bool()>& predicate, milliseconds timeout);
 
 // Dispatches the messages waiting for the calling thread.
 void pump_messages();
+
+// --- Deadlines ------------------------------------------------------------------------------------
+
+// The exit status of a test program ended by a Deadline.
+inline constexpr UINT deadline_exit_code = 3;
+
+// A bound on a call that must return: while a Deadline lives, a watchdog waits; if the bound passes
+// first, the watchdog writes "<where>: Failure / <what> did not return within N ms" with the test's name
+// to standard output and error and ends the test program with deadline_exit_code. It ends the program
+// rather than fail and go on, since the call still runs and may use anything the test would destroy.
+class Deadline {
+  public:
+    Deadline(std::string what, milliseconds bound,
+             std::source_location where = std::source_location::current());
+    ~Deadline();
+    Deadline(const Deadline&) = delete;
+    Deadline& operator=(const Deadline&) = delete;
+
+  private:
+    platform::unique_kernel_handle returned_;
+    std::thread watchdog_;
+};
+
+// Runs work on the calling thread (windows stay with the thread that owns them) under a Deadline, and
+// returns what it returns.
+template <class Work>
+decltype(auto) must_return(std::string what, milliseconds bound, Work&& work,
+                           std::source_location where = std::source_location::current()) {
+    Deadline deadline(std::move(what), bound, where);
+    return std::forward<Work>(work)();
+}
 
 // --- Windows --------------------------------------------------------------------------------------
 
@@ -180,9 +219,11 @@ class ClickLog {
 
     std::uint32_t count() const;
     std::uint32_t dropped() const;
+    std::uint32_t moves() const;             // WM_MOUSEMOVE messages the target has taken from its queue
     std::vector<ClickEntry> entries() const; // a snapshot of the complete entries
     // Waits (pumping messages) until at least n entries are in the log.
     bool wait_for_count(std::uint32_t n, milliseconds timeout) const;
+    bool wait_for_moves(std::uint32_t n, milliseconds timeout) const;
     // Ticks per second of the entries' qpc timestamps.
     std::int64_t frequency() const;
 
