@@ -154,17 +154,17 @@ struct Bare {
         ReleaseDC(nullptr, screen);
         lap();
 
-        platform::Pixels picture{description.bmWidth, description.bmHeight, std::move(bits)};
+        logic::pixel_buffer picture{description.bmWidth, description.bmHeight, std::move(bits)};
         for (std::size_t i = 3; i < picture.bgra.size(); i += 4)
             picture.bgra[i] = 0xFF;
-        const platform::Pixels scaled = platform::resize(picture, 44, 44);
+        const logic::pixel_buffer scaled = platform::resize(picture, 44, 44);
         lap();
 
         platform::write_png(L"./Project/static/bare.png", scaled, false);
         lap();
 
         // What showing the picture costs at the least: decoding it and making a bitmap of it.
-        const platform::Pixels loaded = platform::read_image_file(L"./Project/static/bare.png");
+        const logic::pixel_buffer loaded = platform::read_image_file(L"./Project/static/bare.png");
         BITMAPINFO info{};
         info.bmiHeader = {sizeof info.bmiHeader, loaded.width, -loaded.height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
         void* out = nullptr;

@@ -5,7 +5,7 @@
 
 namespace logic {
 
-std::optional<RgbPicture> rgb_from_bgrx(std::span<const std::uint8_t> bits, int width, int height) {
+std::optional<pixel_buffer> rgb_from_bgrx(std::span<const std::uint8_t> bits, int width, int height) {
     if (width <= 0 || height <= 0) return std::nullopt;
     // Both factors are positive ints, so the product of the two fits in 64 bits; only the byte
     // count can pass what a size_t holds on a 32-bit build.
@@ -15,7 +15,7 @@ std::optional<RgbPicture> rgb_from_bgrx(std::span<const std::uint8_t> bits, int 
     const std::size_t needed = static_cast<std::size_t>(pixel_count) * 4;
     if (bits.size() < needed) return std::nullopt;
 
-    RgbPicture picture;
+    pixel_buffer picture;
     picture.width = width;
     picture.height = height;
     picture.bgra.assign(bits.begin(), bits.begin() + static_cast<std::ptrdiff_t>(needed));

@@ -12,6 +12,7 @@
 
 #include "Project/logic/interval.h"
 #include "Project/method/click_type.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/mouse_message.h"
 #include "Project/platform/precise_wait.h"
 #include "Project/src/globals/store.h"
@@ -55,6 +56,7 @@ void cycle_click() {
         get_interval();
     } catch (const std::exception&) {
         // An action reports nothing but its two tips.
+        platform::debug_failure(L"cycle_click");
     }
 }
 
@@ -83,6 +85,7 @@ void clear_cycle_click() {
         panel_button(L"stop").hide();
     } catch (const std::exception&) {
         // As for the start request: no report.
+        platform::debug_failure(L"clear_cycle_click");
     }
 }
 
@@ -101,6 +104,7 @@ void threading_cycle_click() {
             std::this_thread::sleep_for(std::chrono::seconds(1));
         } catch (...) {
             // The worker must outlive anything a run can throw (only a failed allocation could).
+            platform::debug_failure(L"threading_cycle_click");
         }
     }
 }

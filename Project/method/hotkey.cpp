@@ -11,6 +11,7 @@
 
 #include "Project/logic/key_names.h"
 #include "Project/method/click_engine.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/keyboard_hook.h"
 #include "Project/platform/period_timer.h"
 #include "Project/src/globals/store.h"
@@ -119,6 +120,7 @@ void threading_hotkey() {
             if (!hotkey_poll_cycle()) break;
         } catch (const std::exception&) {
             // A step that could not finish (out of memory) is tried again a period later.
+            platform::debug_failure(L"threading_hotkey");
         }
         timer.wait(poll_period);
     }

@@ -12,6 +12,7 @@
 #include "Project/logic/command_line.h"
 #include "Project/logic/path_folder.h"
 #include "Project/platform/console.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/foreground.h"
 #include "Project/platform/process_start.h"
 #include "Project/platform/shell_open.h"
@@ -30,6 +31,7 @@ void set_main_window_topmost(bool topmost) noexcept {
         if (Store::init_window != nullptr) Store::init_window->set_topmost(topmost);
     } catch (...) {
         // Pinning is a convenience: when it cannot be changed the window simply stays as it is.
+        platform::debug_failure(topmost ? L"set_yop_p" : L"set_down");
     }
 }
 
@@ -71,6 +73,7 @@ void kill() {
         start_taskkill(taskkill, L"/IM", Store::p_bin);
     } catch (...) {
         // A run already started goes on; the rest is skipped, and nothing is shown.
+        platform::debug_failure(L"kill");
     }
 }
 
@@ -83,6 +86,7 @@ void bin() {
         platform::open_folder(folder);
     } catch (...) {
         // Nothing is reported: the line on standard output has been written already.
+        platform::debug_failure(L"bin");
     }
 }
 

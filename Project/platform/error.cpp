@@ -40,6 +40,12 @@ std::string describe(std::string_view call, unsigned long code, bool is_hresult)
 error::error(std::string_view call, unsigned long code, bool is_hresult)
     : std::runtime_error(describe(call, code, is_hresult)), code_(code) {}
 
+error::error(std::string_view call, std::string_view what)
+    : std::runtime_error(std::string(call) + " failed: " + std::string(what)), code_(0) {}
+
+process_ended::process_ended(std::string_view call, std::uint32_t process_id)
+    : error(call, "process " + std::to_string(process_id) + " has ended"), process_id_(process_id) {}
+
 void throw_last_error(std::string_view call) {
     throw error(call, GetLastError());
 }

@@ -9,18 +9,10 @@
 
 namespace platform {
 
+// CloseHandle, DestroyIcon and DeleteObject are the release functions of owner.h: each is written once.
 namespace detail {
-inline void close_handle(HANDLE h) noexcept {
-    CloseHandle(h);
-}
-inline void destroy_icon(HICON h) noexcept {
-    DestroyIcon(h);
-}
 inline void delete_dc(HDC h) noexcept {
     DeleteDC(h);
-}
-inline void delete_object(HGDIOBJ h) noexcept {
-    DeleteObject(h);
 }
 inline void destroy_window(HWND h) noexcept {
     DestroyWindow(h);
@@ -30,15 +22,15 @@ inline void unhook(HHOOK h) noexcept {
 }
 } // namespace detail
 
-using unique_kernel_handle = unique_handle<HANDLE, detail::close_handle>;
+using unique_kernel_handle = unique_handle<HANDLE, close_kernel_handle>;
 // CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not null.
-using unique_snapshot = unique_handle<HANDLE, detail::close_handle, -1>;
-using unique_icon = unique_handle<HICON, detail::destroy_icon>;
+using unique_snapshot = unique_handle<HANDLE, close_kernel_handle, -1>;
+using unique_icon = unique_handle<HICON, destroy_icon_handle>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
-using unique_bitmap = unique_handle<HBITMAP, detail::delete_object>;
-using unique_font = unique_handle<HFONT, detail::delete_object>;
-using unique_brush = unique_handle<HBRUSH, detail::delete_object>;
-using unique_pen = unique_handle<HPEN, detail::delete_object>;
+using unique_bitmap = unique_handle<HBITMAP, delete_gdi_object>;
+using unique_font = unique_handle<HFONT, delete_gdi_object>;
+using unique_brush = unique_handle<HBRUSH, delete_gdi_object>;
+using unique_pen = unique_handle<HPEN, delete_gdi_object>;
 using unique_window = unique_handle<HWND, detail::destroy_window>;
 using unique_hook = unique_handle<HHOOK, detail::unhook>;
 

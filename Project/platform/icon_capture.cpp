@@ -11,7 +11,7 @@
 
 namespace platform {
 
-bitmap_bits capture_exe_icon(const std::wstring& exe_path, int size) {
+logic::pixel_buffer capture_exe_icon(const std::wstring& exe_path, int size) {
     // Declared first so that they go last, after the device contexts and the bitmap.
     unique_icon large;
     {
@@ -21,15 +21,15 @@ bitmap_bits capture_exe_icon(const std::wstring& exe_path, int size) {
         // Only the count says whether the outputs hold icons: on failure Wine leaves garbage in them,
         // and destroying that would destroy some other icon of the process.
         if (extracted == 0 || extracted == UINT_MAX)
-            throw error("ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
+            throw error("ExtractIconExW", "no icon could be extracted from the file");
         large.reset(large_out);
         // The small icon is never drawn; it goes before anything else is made.
         const unique_icon small(small_out);
-        if (!large || !small) throw error("ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
+        if (!large || !small) throw error("ExtractIconExW", "the file gave no large and small icon");
     }
 
     const window_dc screen(nullptr);
-    if (!screen) throw error("GetDC", ERROR_DC_NOT_FOUND);
+    if (!screen) throw error("GetDC", "no device context for the screen");
     const unique_bitmap bitmap(CreateCompatibleBitmap(screen.get(), size, size));
     if (!bitmap) throw_last_error("CreateCompatibleBitmap");
     const unique_dc memory(CreateCompatibleDC(screen.get()));
@@ -37,22 +37,22 @@ bitmap_bits capture_exe_icon(const std::wstring& exe_path, int size) {
     // Declared after the memory DC so that the bitmap is selected out before the DC is deleted, and
     // the DC deleted before the bitmap.
     const select_object selected(memory.get(), bitmap.get());
-    if (!selected.ok()) throw error("SelectObject", ERROR_INVALID_HANDLE);
+    if (!selected.ok()) throw error("SelectObject", "the bitmap could not be selected");
 
     if (!DrawIcon(memory.get(), 0, 0, large.get())) throw_last_error("DrawIcon");
 
     BITMAP description{};
     if (GetObjectW(bitmap.get(), sizeof description, &description) != sizeof description)
-        throw error("GetObjectW", ERROR_INVALID_HANDLE);
-    bitmap_bits out;
+        throw error("GetObjectW", "the bitmap could not be described");
+    logic::pixel_buffer out;
     out.width = description.bmWidth;
     out.height = description.bmHeight;
     const LONG byte_count = description.bmWidthBytes * description.bmHeight;
-    if (byte_count <= 0) throw error("GetObjectW", ERROR_INVALID_DATA);
-    out.bits.resize(static_cast<std::size_t>(byte_count));
-    const LONG copied = GetBitmapBits(bitmap.get(), byte_count, out.bits.data());
-    if (copied <= 0) throw error("GetBitmapBits", ERROR_INVALID_DATA);
-    out.bits.resize(static_cast<std::size_t>(copied));
+    if (byte_count <= 0) throw error("GetObjectW", "the bitmap has no bits");
+    out.bgra.resize(static_cast<std::size_t>(byte_count));
+    const LONG copied = GetBitmapBits(bitmap.get(), byte_count, out.bgra.data());
+    if (copied <= 0) throw error("GetBitmapBits", "no bits were copied");
+    out.bgra.resize(static_cast<std::size_t>(copied));
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -167,10 +168,10 @@ void replace_file(const std::wstring& path, const void* data, std::size_t size) 
     }
 }
 
-Pixels copy_out(IWICBitmapSource* source, const std::wstring& path) {
+logic::pixel_buffer copy_out(IWICBitmapSource* source, const std::wstring& path) {
     UINT width = 0, height = 0;
     check_file(source->GetSize(&width, &height), "IWICBitmapSource::GetSize", path);
-    Pixels out;
+    logic::pixel_buffer out;
     out.width = static_cast<int>(width);
     out.height = static_cast<int>(height);
     out.bgra.resize(static_cast<std::size_t>(width) * height * 4);
@@ -180,7 +181,8 @@ Pixels copy_out(IWICBitmapSource* source, const std::wstring& path) {
 }
 
 // A WIC bitmap holding a copy of the pixels.
-ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const Pixels& pixels, const std::wstring& what) {
+ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const logic::pixel_buffer& pixels,
+                        const std::wstring& what) {
     ComPtr<IWICBitmap> bitmap;
     check_file(wic->CreateBitmapFromMemory(static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height),
                                            GUID_WICPixelFormat32bppBGRA, static_cast<UINT>(pixels.width) * 4,
@@ -192,7 +194,7 @@ ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const Pixels& pixels, const std
 
 } // namespace
 
-Pixels read_image_file(const std::wstring& path) {
+logic::pixel_buffer read_image_file(const std::wstring& path) {
     IWICImagingFactory* wic = factory();
     // Decoded from a copy in memory: the file is open only while it is read, so another copy of the
     // tool can replace it at any moment but that one.
@@ -216,10 +218,10 @@ Pixels read_image_file(const std::wstring& path) {
     return copy_out(converter.Get(), path);
 }
 
-void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
+void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool alpha) {
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4)
-        throw error("write_png (pixel buffer of the wrong size)", ERROR_INVALID_PARAMETER);
+        throw std::invalid_argument("write_png: the pixel buffer is not width x height x 4 bytes");
     IWICImagingFactory* wic = factory();
 
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, path);
@@ -270,9 +272,9 @@ void write_png(const std::wstring& path, const Pixels& pixels, bool alpha) {
     replace_file(path, encoded, static_cast<std::size_t>(status.cbSize.QuadPart));
 }
 
-Pixels resize(const Pixels& pixels, int width, int height) {
+logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height) {
     const std::wstring what = L"(resize)";
-    if (width <= 0 || height <= 0) throw error("resize (size not positive)", ERROR_INVALID_PARAMETER);
+    if (width <= 0 || height <= 0) throw std::invalid_argument("resize: the size is not positive");
     IWICImagingFactory* wic = factory();
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, what);
     ComPtr<IWICBitmapScaler> scaler;

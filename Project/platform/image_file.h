@@ -1,26 +1,24 @@
 // Pictures as pixel buffers, read and written through WIC.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "Project/logic/pixels.h"
 
 namespace platform {
 
-// 32-bit pixels in the order blue, green, red, alpha; top row first; rows back to back.
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> bgra;
-};
+// The pictures here are 32-bit BGRA pixel buffers. The name is the one the canvas still reads them by.
+using Pixels = logic::pixel_buffer;
 
 // Reads any picture that WIC decodes (PNG among them); throws platform::error naming the file.
-Pixels read_image_file(const std::wstring& path);
+logic::pixel_buffer read_image_file(const std::wstring& path);
 
 // Writes a PNG file: with alpha, 32-bit BGRA; without, 24-bit RGB with no transparency channel.
-// An existing file is replaced. Throws platform::error naming the file.
-void write_png(const std::wstring& path, const Pixels& pixels, bool alpha);
+// An existing file is replaced. Throws platform::error naming the file, and std::invalid_argument for
+// a buffer whose size is not width x height x 4 bytes.
+void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool alpha);
 
 // Scales to width x height (the Fant filter: an area average when shrinking, smooth when enlarging).
-Pixels resize(const Pixels& pixels, int width, int height);
+// Throws std::invalid_argument for a size that is not positive.
+logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height);
 
 } // namespace platform

@@ -9,10 +9,6 @@
 #include <cmath>
 #include <iterator>
 
-#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
-#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
-#endif
-
 namespace platform {
 namespace {
 
@@ -45,18 +41,9 @@ std::int64_t performance_frequency() noexcept {
 }
 
 precise_waiter::precise_waiter() noexcept : frequency_(performance_frequency()) {
-    // High-resolution timers exist since Windows 10 1803; older systems refuse the flag.
-    timer_ =
-        CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS);
-    high_resolution_ = timer_ != nullptr;
-    if (timer_ == nullptr) timer_ = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
     // A first guess until the timer has been seen to wake: half a millisecond late. Low enough that a
     // 1 ms wait still tries the timer, and so learns whether it may sleep or must spin.
     std::fill(std::begin(lateness_), std::end(lateness_), frequency_ / 2000);
-}
-
-precise_waiter::~precise_waiter() {
-    if (timer_ != nullptr) CloseHandle(timer_);
 }
 
 void precise_waiter::wait(double seconds) noexcept {
@@ -97,15 +84,7 @@ std::int64_t precise_waiter::learned_margin() const noexcept {
 
 void precise_waiter::sleep_ticks(std::int64_t ticks) noexcept {
     const std::int64_t due = performance_counter() + ticks;
-    bool slept = false;
-    if (timer_ != nullptr) {
-        LARGE_INTEGER relative{};
-        // Negative: relative to now, in 100-nanosecond units.
-        relative.QuadPart = -std::max<std::int64_t>(1, convert(ticks, 10'000'000, frequency_));
-        slept = SetWaitableTimer(timer_, &relative, 0, nullptr, nullptr, FALSE) &&
-                WaitForSingleObject(timer_, INFINITE) == WAIT_OBJECT_0;
-    }
-    if (!slept) {
+    if (!timer_.sleep(convert(ticks, 10'000'000, frequency_))) {
         Sleep(static_cast<DWORD>(std::min<std::int64_t>(convert(ticks, 1000, frequency_), 0x7FFFFFFF)));
         return;
     }

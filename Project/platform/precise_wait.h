@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Project/platform/waitable_timer.h"
+
 namespace platform {
 
 // One waiter per waiting thread: it owns a waitable timer and learns how late that timer wakes.
@@ -10,24 +12,20 @@ class precise_waiter {
   public:
     // Never fails: without a high-resolution timer it uses an ordinary one, without any timer it sleeps.
     precise_waiter() noexcept;
-    precise_waiter(const precise_waiter&) = delete;
-    precise_waiter& operator=(const precise_waiter&) = delete;
-    ~precise_waiter();
 
     // Returns no earlier than seconds after the call. A wait longer than the timer can express is
     // waited out in steps, so an infinite one never returns; zero, a negative value and NaN return at once.
     void wait(double seconds) noexcept;
 
     // Whether the timer is a high-resolution one.
-    bool high_resolution() const noexcept { return high_resolution_; }
+    bool high_resolution() const noexcept { return timer_.high_resolution(); }
 
   private:
     void wait_ticks(std::int64_t ticks) noexcept;
     void sleep_ticks(std::int64_t ticks) noexcept;
     std::int64_t learned_margin() const noexcept;
 
-    void* timer_ = nullptr; // HANDLE of the waitable timer, or null
-    bool high_resolution_ = false;
+    waitable_timer timer_;
     std::int64_t frequency_ = 1; // QueryPerformanceCounter ticks per second
     // How late, in ticks, the timer woke on its last wakes; it is set to wake that much early.
     std::int64_t lateness_[128] = {};

@@ -38,57 +38,56 @@ std::wstring query_full_image_name(void* handle) {
 
 std::atomic<image_path_query> current_image_path_query{&query_full_image_name};
 
-// The process's "not found": what OpenProcess itself reports for an ID that no process has.
-[[noreturn]] void throw_ended(const char* call) {
-    throw error(call, ERROR_INVALID_PARAMETER);
+// OpenProcess fails with NULL, never with INVALID_HANDLE_VALUE. For an ID that no process has, it
+// reports ERROR_INVALID_PARAMETER, a code that names the argument rather than the process.
+unique_kernel_handle open_by_id(DWORD access, std::uint32_t process_id) {
+    unique_kernel_handle handle(OpenProcess(access, FALSE, process_id));
+    if (!handle) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_INVALID_PARAMETER) throw process_ended("OpenProcess", process_id);
+        throw error("OpenProcess", code);
+    }
+    return handle;
 }
 
 // A process opened for the queries that need more than its identity; it must still run.
 unique_kernel_handle open_for_query(std::uint32_t process_id) {
-    // OpenProcess fails with NULL, never with INVALID_HANDLE_VALUE.
-    unique_kernel_handle handle(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id));
-    if (!handle) throw_last_error("OpenProcess");
+    unique_kernel_handle handle = open_by_id(PROCESS_QUERY_LIMITED_INFORMATION, process_id);
     // A process that has ended stays open-able for as long as anyone holds a handle to it (the tool
     // itself holds one to its target), and its path still reads; it is gone all the same.
     DWORD exit_code = 0;
     if (!GetExitCodeProcess(handle.get(), &exit_code)) throw_last_error("GetExitCodeProcess");
-    if (exit_code != STILL_ACTIVE) throw_ended("OpenProcess");
+    if (exit_code != STILL_ACTIVE) throw process_ended("GetExitCodeProcess", process_id);
     return handle;
 }
 
 } // namespace
 
+// The ID travels with the handle: a moved-from process holds neither.
 process::process(process&& other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), id_(std::exchange(other.id_, 0)) {}
+    : handle_(std::move(other.handle_)), id_(std::exchange(other.id_, 0)) {}
 
 process& process::operator=(process&& other) noexcept {
     if (this != &other) {
-        if (handle_ != nullptr) CloseHandle(handle_);
-        handle_ = std::exchange(other.handle_, nullptr);
+        handle_ = std::move(other.handle_);
         id_ = std::exchange(other.id_, 0);
     }
     return *this;
 }
 
-process::~process() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-}
-
 process process::open(std::uint32_t process_id) {
-    HANDLE handle = OpenProcess(SYNCHRONIZE, FALSE, process_id);
-    if (handle == nullptr) throw_last_error("OpenProcess");
     process p;
-    p.handle_ = handle;
+    p.handle_.reset(open_by_id(SYNCHRONIZE, process_id).release());
     p.id_ = process_id;
     // An ended process can still be opened while anyone holds a handle to it: signalled, it is gone.
-    const DWORD state = WaitForSingleObject(handle, 0);
+    const DWORD state = WaitForSingleObject(p.handle_.get(), 0);
     if (state == WAIT_FAILED) throw_last_error("WaitForSingleObject");
-    if (state != WAIT_TIMEOUT) throw_ended("OpenProcess");
+    if (state != WAIT_TIMEOUT) throw process_ended("WaitForSingleObject", process_id);
     return p;
 }
 
 bool process::running() const noexcept {
-    return handle_ != nullptr && WaitForSingleObject(handle_, 0) == WAIT_TIMEOUT;
+    return handle_ && WaitForSingleObject(handle_.get(), 0) == WAIT_TIMEOUT;
 }
 
 process_list process_list::read() {
@@ -131,7 +130,7 @@ const void* process_list::find(std::uint32_t process_id) const {
         offset += entry->NextEntryOffset;
     }
     // Not in the list: the process has ended.
-    throw_ended("NtQuerySystemInformation");
+    throw process_ended("NtQuerySystemInformation", process_id);
 }
 
 std::wstring process_list::name(std::uint32_t process_id) const {
@@ -174,7 +173,7 @@ double process_memory_percent(std::uint32_t process_id) {
     MEMORYSTATUSEX memory{};
     memory.dwLength = sizeof memory;
     if (!GlobalMemoryStatusEx(&memory)) throw_last_error("GlobalMemoryStatusEx");
-    if (memory.ullTotalPhys == 0) throw error("GlobalMemoryStatusEx", ERROR_INVALID_DATA);
+    if (memory.ullTotalPhys == 0) throw error("GlobalMemoryStatusEx", "no physical memory reported");
     return static_cast<double>(counters.WorkingSetSize) / static_cast<double>(memory.ullTotalPhys) * 100.0;
 }
 

@@ -1,10 +1,13 @@
 // Facts about a process by its ID: name, executable path, memory use in percent, thread count, and
 // the process held by its identity rather than only by its number.
-// Every query throws platform::error when the process has ended, refuses access or the system fails.
+// Every query throws platform::process_ended when the process has ended, and platform::error when it
+// refuses access or the system fails.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "Project/platform/owner.h"
 
 namespace platform {
 
@@ -15,11 +18,8 @@ namespace platform {
 class process {
   public:
     process() noexcept = default;
-    process(const process&) = delete;
-    process& operator=(const process&) = delete;
     process(process&& other) noexcept;
     process& operator=(process&& other) noexcept;
-    ~process();
 
     // Looks the process up by its ID; a process that has ended counts as not found.
     static process open(std::uint32_t process_id);
@@ -29,7 +29,7 @@ class process {
     bool running() const noexcept;
 
   private:
-    void* handle_ = nullptr; // HANDLE
+    owned_kernel_handle handle_;
     std::uint32_t id_ = 0;
 };
 

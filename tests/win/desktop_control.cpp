@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Project/method/target_actions.h"
+#include "Project/platform/debug_output.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
 #include "Project/src/module/position_group.h"
@@ -184,6 +185,8 @@ TEST_F(Kill, FailedSecondStartStaysSilent) {
     BoxAnswer answer(IDYES);
     EXPECT_NO_THROW(method::kill());
     EXPECT_EQ(StartRecorder::starts.size(), 2u);
+    // Silent to the user, not to a debugger: one line naming the action and why it failed.
+    EXPECT_EQ(platform::last_debug_line(), L"Kestrova: kill failed: start refused");
 }
 
 // The foreground comes from a window of this process, as when the user presses the button.

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "Project/gui/gui.h"
+#include "Project/logic/utf8.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
@@ -269,9 +271,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, PanelsAtRate,
 
 TEST(PanelPictures, PicturesThatAreNotSquareAreStretchedToTheSquareAndWrittenAtEveryStart) {
     support::ScratchDir scratch;
-    platform::Pixels wide{60, 20, std::vector<std::uint8_t>(60 * 20 * 4, 0x80)};
+    logic::pixel_buffer wide{60, 20, std::vector<std::uint8_t>(60 * 20 * 4, 0x80)};
     platform::write_png((scratch.static_dir() / L"key.png").wstring(), wide, true);
-    platform::Pixels tall{10, 70, std::vector<std::uint8_t>(10 * 70 * 4, 0x40)};
+    logic::pixel_buffer tall{10, 70, std::vector<std::uint8_t>(10 * 70 * 4, 0x40)};
     platform::write_png((scratch.static_dir() / L"picture.png").wstring(), tall, true);
     {
         Panels panels(1.0);
@@ -436,10 +438,10 @@ void replace_every_query() {
         scenario.icon_size = size;
         if (scenario.fail_icon)
             throw platform::error("injected ExtractIconExW", ERROR_RESOURCE_TYPE_NOT_FOUND);
-        platform::bitmap_bits bits{size, size,
-                                   std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
-        for (std::size_t i = 0; i < bits.bits.size(); i += 4)
-            bits.bits[i] = w().blue;
+        logic::pixel_buffer bits{size, size,
+                                 std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
+        for (std::size_t i = 0; i < bits.bgra.size(); i += 4)
+            bits.bgra[i] = w().blue;
         return bits;
     };
 }
@@ -565,6 +567,17 @@ TEST_F(Picker, AFailedRunAfterACompleteOneLeavesAMixtureAndTheEarlierTarget) {
     // And a later complete run over B still makes B the target.
     run(window_b);
     expect_target(window_b);
+}
+
+// The run stays silent to the user, and says to a debugger which run ended and why.
+TEST_F(Picker, AFailedRunWritesOneDebuggerLineNamingTheRunAndItsFailure) {
+    run(window_b, 8);
+    // The system's own text of the code follows; its wording differs between systems.
+    const std::wstring line = platform::last_debug_line();
+    EXPECT_EQ(
+        line.rfind(L"Kestrova: window_information_show_menu (a picker run) failed: injected failed (5)", 0),
+        0u)
+        << logic::to_utf8(line);
 }
 
 // ---- The picker over real windows ----------------------------------------------------------------

@@ -197,6 +197,34 @@ TEST(ProcessInfo, EveryLookUpOfAProcessThatHasEndedFails) {
     EXPECT_THROW(platform::process_name(platform::read_process_list(), gone), platform::error);
 }
 
+// An ended process is told as that: not as a system failure about some parameter.
+TEST(ProcessInfo, EveryLookUpOfAProcessThatHasEndedSaysThatItHasEnded) {
+    const std::uint32_t gone = ended_process_id();
+    const auto says_ended = [gone](auto&& look_up) {
+        try {
+            look_up();
+        } catch (const platform::error& failure) {
+            const std::string what = failure.what();
+            return what.find("process " + std::to_string(gone) + " has ended") != std::string::npos &&
+                   what.find("parameter") == std::string::npos;
+        }
+        return false;
+    };
+    EXPECT_TRUE(says_ended([&] { platform::open_process(gone); }));
+    EXPECT_TRUE(says_ended([&] { platform::process_image_path(gone); }));
+    EXPECT_TRUE(says_ended([&] { platform::process_memory_percent(gone); }));
+    EXPECT_TRUE(says_ended([&] { platform::process_thread_count(gone); }));
+    EXPECT_TRUE(says_ended([&] { platform::process_name(platform::read_process_list(), gone); }));
+
+    support::ClickTarget child;
+    const std::uint32_t id = child.pid();
+    const platform::process held = platform::open_process(id);
+    child.process().terminate();
+    EXPECT_THROW(platform::open_process(id), platform::process_ended);
+    EXPECT_THROW(platform::process_image_path(id), platform::process_ended);
+    EXPECT_THROW(platform::process_memory_percent(id), platform::process_ended);
+}
+
 // The tool holds its target's process: once that ends, the identity says so, and no look-up by its ID
 // takes the held process for a running one.
 TEST(ProcessInfo, AHeldProcessThatEndsStopsRunningAndEveryLookUpByItsIdFails) {
@@ -238,22 +266,22 @@ class IconCapture : public testing::Test {
 
 TEST_F(IconCapture, DrawsTheFirstIconOfAnExecutableIntoABitmapOfTheAskedSize) {
     for (const int size : {32, 40, 48, 56}) {
-        const platform::bitmap_bits bits = platform::capture_exe_icon(KESTROVA_EXE, size);
+        const logic::pixel_buffer bits = platform::capture_exe_icon(KESTROVA_EXE, size);
         EXPECT_EQ(bits.width, size);
         EXPECT_EQ(bits.height, size);
         // A display of 32 bits per pixel: four bytes per pixel, rows back to back.
-        EXPECT_EQ(bits.bits.size(), static_cast<std::size_t>(size) * size * 4);
+        EXPECT_EQ(bits.bgra.size(), static_cast<std::size_t>(size) * size * 4);
     }
 }
 
 TEST_F(IconCapture, TheDrawnIconIsThePicture) {
     // The icon covers the top-left 32 x 32 pixels; it is not one flat colour.
-    const platform::bitmap_bits bits = platform::capture_exe_icon(KESTROVA_EXE, 32);
-    ASSERT_EQ(bits.bits.size(), 32u * 32u * 4u);
+    const logic::pixel_buffer bits = platform::capture_exe_icon(KESTROVA_EXE, 32);
+    ASSERT_EQ(bits.bgra.size(), 32u * 32u * 4u);
     bool varies = false;
-    for (std::size_t i = 4; i < bits.bits.size() && !varies; i += 4)
-        varies = bits.bits[i] != bits.bits[0] || bits.bits[i + 1] != bits.bits[1] ||
-                 bits.bits[i + 2] != bits.bits[2];
+    for (std::size_t i = 4; i < bits.bgra.size() && !varies; i += 4)
+        varies = bits.bgra[i] != bits.bgra[0] || bits.bgra[i + 1] != bits.bgra[1] ||
+                 bits.bgra[i + 2] != bits.bgra[2];
     EXPECT_TRUE(varies);
 }
 
@@ -309,8 +337,8 @@ TEST(PictureFile, AReaderAlwaysGetsAWholePictureWhileAnotherCopyRewritesIt) {
     ASSERT_TRUE(support::wait_until([&] { return fs::exists(file) || !writer.running(); },
                                     std::chrono::milliseconds(30000)));
     ASSERT_TRUE(writer.running());
-    const platform::Pixels a = platform::read_image_file((scratch.path() / L"a.png").wstring());
-    const platform::Pixels b = platform::read_image_file((scratch.path() / L"b.png").wstring());
+    const logic::pixel_buffer a = platform::read_image_file((scratch.path() / L"a.png").wstring());
+    const logic::pixel_buffer b = platform::read_image_file((scratch.path() / L"b.png").wstring());
     ASSERT_NE(a.bgra, b.bgra);
 
     // Reads on until each picture has come back many times, so that many reads met a rewrite.
@@ -319,7 +347,7 @@ TEST(PictureFile, AReaderAlwaysGetsAWholePictureWhileAnotherCopyRewritesIt) {
     const bool both = support::wait_until(
         [&] {
             try {
-                const platform::Pixels read = platform::read_image_file(file);
+                const logic::pixel_buffer read = platform::read_image_file(file);
                 if (read.width == a.width && read.bgra == a.bgra)
                     ++seen_a;
                 else if (read.width == b.width && read.bgra == b.bgra)

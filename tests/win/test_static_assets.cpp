@@ -67,7 +67,7 @@ TEST(StaticAssets, PicturesDecodeAsSquares) {
     };
     for (const Case& c : {Case{"key.png", L"key.png", true}, Case{"picture.png", L"picture.png", false}}) {
         SCOPED_TRACE(c.trace);
-        const platform::Pixels pixels = platform::read_image_file(static_dir + L"\\" + c.name);
+        const logic::pixel_buffer pixels = platform::read_image_file(static_dir + L"\\" + c.name);
         ASSERT_GT(pixels.width, 0);
         EXPECT_EQ(pixels.width, pixels.height);
         ASSERT_EQ(pixels.bgra.size(), static_cast<size_t>(pixels.width) * pixels.height * 4);

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "Project/logic/utf8.h"
+#include "Project/logic/command_line.h"
 #include "Project/platform/error.h"
 #include "tests/win/support/support.h"
 
@@ -105,7 +106,7 @@ TEST(Process, ArgumentsArriveUnchangedWhateverTheyHold) {
     ASSERT_EQ(got.size(), arguments.size() + 1) << child.output();
     for (std::size_t i = 0; i < arguments.size(); ++i)
         EXPECT_EQ(got[i], logic::to_utf8(arguments[i]))
-            << "argument " << i << " sent as " << logic::to_utf8(support::quote_argument(arguments[i]));
+            << "argument " << i << " sent as " << logic::to_utf8(logic::quote_argument(arguments[i]));
 }
 
 TEST(Process, GetsWorkingDirectoryAndEnvironmentAndCapturesBothStreams) {

@@ -7,6 +7,7 @@
 #include "Project/gui/gui.h"
 #include "Project/logic/key_names.h"
 #include "Project/platform/console.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/keyboard_hook.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/background_click_group.h"
@@ -52,6 +53,7 @@ void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
         std::this_thread::sleep_for(settle);
     } catch (const std::exception&) {
         // Out of memory, or a panel built without its hotkey field: the capture does nothing.
+        platform::debug_failure(L"get_key_value (the hotkey field's key capture)");
     }
 }
 

@@ -26,7 +26,7 @@ struct InspectionCalls {
     unsigned long (*process_thread_count)(const platform::process_list&,
                                           std::uint32_t) = platform::process_thread_count;
     platform::rect (*window_rect)(platform::window_handle) = platform::window_rect;
-    platform::bitmap_bits (*capture_exe_icon)(const std::wstring&, int) = platform::capture_exe_icon;
+    logic::pixel_buffer (*capture_exe_icon)(const std::wstring&, int) = platform::capture_exe_icon;
 };
 
 inline InspectionCalls inspection_calls;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "Project/gui/gui.h"
+#include "Project/platform/debug_output.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
 #include "Project/src/module/inspection_fields.h"
@@ -53,6 +54,7 @@ void position_group_show_menu(platform::window_handle hwnd, platform::point poin
         show(*vars.at(L"var_point"), point);
     } catch (...) {
         // Silent by design: the picker's run goes on with the icon whatever happened here.
+        platform::debug_failure(L"position_group_show_menu");
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "Project/gui/gui.h"
 #include "Project/logic/pixels.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
@@ -133,6 +134,7 @@ void window_information_show_menu() {
     } catch (...) {
         // A window or process that goes away mid-run, or refuses a query, ends the run silently: this
         // runs on every pointer motion of a drag.
+        platform::debug_failure(L"window_information_show_menu (a picker run)");
     }
 }
 
@@ -140,18 +142,18 @@ void get_exe_icon(const std::wstring& exe_path) {
     if (!image_file2) throw std::logic_error("get_exe_icon: the icon picture does not exist");
     try {
         const double rate = Store::screen_scale_rate;
-        const platform::bitmap_bits captured =
+        const logic::pixel_buffer captured =
             inspection_calls.capture_exe_icon(exe_path, static_cast<int>(32 * rate));
-        std::optional<logic::RgbPicture> picture =
-            logic::rgb_from_bgrx(captured.bits, captured.width, captured.height);
+        const std::optional<logic::pixel_buffer> picture =
+            logic::rgb_from_bgrx(captured.bgra, captured.width, captured.height);
         if (!picture) throw std::runtime_error("get_exe_icon: the display's bitmap is not 32 bits per pixel");
-        platform::Pixels pixels{picture->width, picture->height, std::move(picture->bgra)};
         const int side = static_cast<int>(44 * rate);
-        platform::write_png(icon_file, platform::resize(pixels, side, side), false);
+        platform::write_png(icon_file, platform::resize(*picture, side, side), false);
         image_file2->load(icon_file);
         return;
     } catch (...) {
         // Any failure of the capture shows the placeholder instead.
+        platform::debug_failure(L"get_exe_icon");
     }
     // Not caught here: without its placeholder the capture has failed for the picker too.
     image_file2->load(placeholder_copy);

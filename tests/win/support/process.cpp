@@ -4,6 +4,7 @@
 #include <system_error>
 #include <thread>
 
+#include "Project/logic/command_line.h"
 #include "Project/platform/error.h"
 #include "tests/win/support/support.h"
 
@@ -55,40 +56,6 @@ ScratchDir::~ScratchDir() {
 }
 
 // --- Process --------------------------------------------------------------------------------------
-
-std::wstring quote_argument(std::wstring_view argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos)
-        return std::wstring(argument);
-    // Backslashes are literal except before a quote: there each one is doubled, and the quote escaped.
-    std::wstring quoted = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted += c;
-    }
-    // The closing quote follows: the backslashes before it are doubled too.
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
-
-std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments) {
-    std::wstring line = quote_argument(program);
-    for (const auto& argument : arguments) {
-        line += L' ';
-        line += quote_argument(argument);
-    }
-    return line;
-}
 
 std::wstring fixture_path(std::wstring_view name) {
     return std::wstring(KESTROVA_TEST_BIN_DIR) + L"/" + std::wstring(name) + L".exe";
@@ -162,7 +129,8 @@ struct Process::Capture {
 };
 
 Process::Process(const std::wstring& program, ProcessOptions options) {
-    std::wstring line = command_line(program, options.arguments);
+    // Quoted as the program quotes the command lines it starts.
+    std::wstring line = logic::build_command_line(program, options.arguments);
     std::wstring environment =
         options.environment.empty() ? std::wstring() : environment_block(options.environment);
 

@@ -61,11 +61,6 @@ void copy_shipped_assets(const std::filesystem::path& from, const std::filesyste
 
 // --- Processes ------------------------------------------------------------------------------------
 
-// One argument quoted so that CommandLineToArgvW and the C runtime read it back unchanged.
-std::wstring quote_argument(std::wstring_view argument);
-// The program and its arguments as one command line.
-std::wstring command_line(std::wstring_view program, const std::vector<std::wstring>& arguments);
-
 // The full path of a fixture program built beside the tests: fixture_path(L"click_target").
 std::wstring fixture_path(std::wstring_view name);
 // The full path of the program under test (KESTROVA_EXE).
