@@ -1,168 +1,14 @@
-// The main window, the group container's window procedure, and what both do for their controls.
+// The main window: the top-level container of the tool.
 
 #include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
+#include "Project/platform/window_query.h"
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
 
 using detail::hwnd_of;
-
-namespace detail {
-namespace {
-
-LRESULT CALLBACK main_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-LRESULT CALLBACK group_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-LRESULT CALLBACK canvas_procedure_entry(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
-void draw_button(const DRAWITEMSTRUCT& item, const Button& button) {
-    HDC dc = item.hDC;
-    RECT r = item.rcItem;
-    const bool pressed = (item.itemState & ODS_SELECTED) != 0;
-    colour fill = style_colour(button.style());
-    if (pressed) fill = RGB(GetRValue(fill) * 4 / 5, GetGValue(fill) * 4 / 5, GetBValue(fill) * 4 / 5);
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    {
-        platform::unique_brush brush(CreateSolidBrush(fill));
-        platform::unique_pen pen(CreatePen(PS_SOLID, 1, fill));
-        platform::select_object with_brush(dc, brush.get());
-        platform::select_object with_pen(dc, pen.get());
-        RoundRect(dc, r.left, r.top, r.right, r.bottom, 6, 6);
-    }
-    const std::wstring text = button.text();
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-    platform::select_object with_font(dc, window_font(item.hwndItem));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &r,
-              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-    if ((item.itemState & ODS_FOCUS) != 0 && (item.itemState & ODS_NOFOCUSRECT) == 0) {
-        RECT focus = r;
-        InflateRect(&focus, -3, -3);
-        SetTextColor(dc, RGB(0xFF, 0xFF, 0xFF));
-        DrawFocusRect(dc, &focus);
-    }
-}
-
-} // namespace
-
-HINSTANCE instance() {
-    static const HINSTANCE module = [] {
-        HINSTANCE self = GetModuleHandleW(nullptr);
-        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
-        WNDCLASSEXW main{};
-        main.cbSize = sizeof main;
-        main.lpfnWndProc = main_procedure;
-        main.hInstance = self;
-        main.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        main.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-        main.lpszClassName = main_class;
-        RegisterClassExW(&main);
-        WNDCLASSEXW group = main;
-        group.lpfnWndProc = group_procedure;
-        group.lpszClassName = group_class;
-        RegisterClassExW(&group);
-        WNDCLASSEXW canvas = main;
-        canvas.style = CS_HREDRAW | CS_VREDRAW;
-        canvas.lpfnWndProc = canvas_procedure_entry;
-        canvas.hCursor = nullptr; // the canvas sets its own
-        canvas.lpszClassName = canvas_class;
-        RegisterClassExW(&canvas);
-        return self;
-    }();
-    return module;
-}
-
-bool handle_container_message(HWND, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result) {
-    switch (message) {
-    case WM_COMMAND: {
-        HWND control = reinterpret_cast<HWND>(lparam);
-        if (control == nullptr) return false;
-        Widget* widget = widget_of(control);
-        if (widget == nullptr) return false;
-        const WORD code = HIWORD(wparam);
-        if (code == BN_CLICKED) {
-            if (auto* button = dynamic_cast<Button*>(widget)) {
-                button->press();
-                result = 0;
-                return true;
-            }
-            if (auto* radio = dynamic_cast<RadioButton*>(widget)) {
-                radio->choose();
-                result = 0;
-                return true;
-            }
-        }
-        if (code == EN_CHANGE) {
-            if (auto* entry = dynamic_cast<Entry*>(widget)) {
-                entry_changed(*entry);
-                result = 0;
-                return true;
-            }
-        }
-        return false;
-    }
-    case WM_DRAWITEM: {
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-        if (item->CtlType != ODT_BUTTON) return false;
-        if (auto* button = dynamic_cast<Button*>(widget_of(item->hwndItem))) {
-            draw_button(*item, *button);
-            result = TRUE;
-            return true;
-        }
-        return false;
-    }
-    case WM_CTLCOLORSTATIC: {
-        HWND control = reinterpret_cast<HWND>(lparam);
-        if (auto* label = dynamic_cast<Label*>(widget_of(control))) {
-            HDC dc = reinterpret_cast<HDC>(wparam);
-            SetTextColor(dc, style_colour(label->style()));
-            SetBkColor(dc, GetSysColor(COLOR_BTNFACE));
-            result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            return true;
-        }
-        return false;
-    }
-    }
-    return false;
-}
-
-namespace {
-
-LRESULT CALLBACK main_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    LRESULT result = 0;
-    if (handle_container_message(window, message, wparam, lparam, result)) return result;
-    switch (message) {
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        if (loop_running()) PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-LRESULT CALLBACK group_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    LRESULT result = 0;
-    if (handle_container_message(window, message, wparam, lparam, result)) return result;
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-
-} // namespace
-
-LRESULT CALLBACK canvas_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
-
-namespace {
-LRESULT CALLBACK canvas_procedure_entry(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return canvas_procedure(window, message, wparam, lparam);
-}
-} // namespace
-
-} // namespace detail
-
-// ---- MainWindow ----
 
 namespace {
 
@@ -173,18 +19,25 @@ constexpr DWORD fixed_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 
 MainWindow::MainWindow() {
     detail::ensure_dispatcher();
-    HWND window =
-        CreateWindowExW(WS_EX_CONTROLPARENT, detail::main_class, L"", resizable_style, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 400, 300, nullptr, nullptr, detail::instance(), nullptr);
-    if (window == nullptr) platform::throw_last_error("CreateWindowEx(main window)");
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(static_cast<Container*>(this)));
-    window_ = window;
+    detail::create_window(this, WS_EX_CONTROLPARENT, detail::main_class, L"", resizable_style, nullptr,
+                          "CreateWindowEx(main window)", {CW_USEDEFAULT, CW_USEDEFAULT}, {400, 300});
 }
 
 MainWindow::~MainWindow() {
+    // Here, while the object is still a main window, and before the icons that the window shows go.
     if (IsWindow(hwnd_of(window_))) DestroyWindow(hwnd_of(window_));
-    if (big_icon_ != nullptr) DestroyIcon(static_cast<HICON>(big_icon_));
-    if (small_icon_ != nullptr) DestroyIcon(static_cast<HICON>(small_icon_));
+}
+
+std::intptr_t MainWindow::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+    switch (message) {
+    case WM_CLOSE:
+        DestroyWindow(hwnd_of(window_));
+        return 0;
+    case WM_DESTROY:
+        if (detail::loop_running()) PostQuitMessage(0);
+        return 0;
+    }
+    return Container::on_message(message, wparam, lparam);
 }
 
 void MainWindow::set_title(std::wstring_view title) {
@@ -192,9 +45,7 @@ void MainWindow::set_title(std::wstring_view title) {
 }
 
 std::wstring MainWindow::title() const {
-    wchar_t buffer[512] = {};
-    GetWindowTextW(hwnd_of(window_), buffer, 512);
-    return buffer;
+    return platform::window_text(handle());
 }
 
 void MainWindow::set_client_size(int width, int height) {
@@ -229,16 +80,15 @@ void MainWindow::set_icon_from_file(const std::wstring& path) {
     HICON big_icon =
         static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, big, big, LR_LOADFROMFILE));
     if (big_icon == nullptr) platform::throw_last_error("LoadImage(icon \"" + logic::to_utf8(path) + "\")");
-    platform::unique_icon big_owner(big_icon);
+    platform::owned_icon big_owner(big_icon);
     HICON small_icon =
         static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, small, small, LR_LOADFROMFILE));
     if (small_icon == nullptr) platform::throw_last_error("LoadImage(icon \"" + logic::to_utf8(path) + "\")");
     SendMessageW(hwnd_of(window_), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
     SendMessageW(hwnd_of(window_), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
-    if (big_icon_ != nullptr) DestroyIcon(static_cast<HICON>(big_icon_));
-    if (small_icon_ != nullptr) DestroyIcon(static_cast<HICON>(small_icon_));
-    big_icon_ = big_owner.release();
-    small_icon_ = small_icon;
+    // The window shows the new icons now, so the old ones can go.
+    big_icon_ = std::move(big_owner);
+    small_icon_.reset(small_icon);
 }
 
 void MainWindow::set_topmost(bool topmost) {
