@@ -16,6 +16,7 @@
 #include "Project/gui/gui.h"
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/inspection_fields.h"
 #include "Project/src/module/position_group.h"
 #include "Project/src/module/window_information.h"
 #include "tests/win/support/support.h"
@@ -176,6 +177,82 @@ struct Bare {
     }
 };
 
+// The fields of the toolkit, side by side with plain EDITs: one field, and the fourteen of one run,
+// each without and with its repaint. A change only asks for a repaint, which the message loop does
+// later, outside the picker's run; "painted" forces it at once (UpdateWindow) to count it too.
+// Returns the median of fourteen plain EDIT changes.
+double measure_fields(toolkit::MainWindow& window, int runs) {
+    std::vector<toolkit::TextVar*> fields;
+    for (const auto* registry : {module::window_information_vars, module::vars_dict})
+        for (const auto& [name, variable] : *registry)
+            fields.push_back(variable);
+    HWND top = reinterpret_cast<HWND>(window.handle());
+    const HFONT font =
+        reinterpret_cast<HFONT>(SendMessageW(support::find_child(top, L"Edit"), WM_GETFONT, 0, 0));
+
+    // The plain EDITs: of a bare window whose procedure is the system's default, nothing subclassed.
+    WNDCLASSEXW bare_class{};
+    bare_class.cbSize = sizeof bare_class;
+    bare_class.lpfnWndProc = DefWindowProcW;
+    bare_class.hInstance = GetModuleHandleW(nullptr);
+    bare_class.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    bare_class.lpszClassName = L"BenchBareParent";
+    RegisterClassExW(&bare_class);
+    HWND bare_parent = CreateWindowExW(0, L"BenchBareParent", L"bare", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 820,
+                                       0, 450, 480, nullptr, nullptr, bare_class.hInstance, nullptr);
+    std::vector<HWND> edits;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        HWND edit =
+            CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL | ES_READONLY,
+                            10 + static_cast<int>(i % 2) * 210, 10 + static_cast<int>(i / 2) * 40, 200, 28,
+                            bare_parent, nullptr, bare_class.hInstance, nullptr);
+        SendMessageW(edit, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+        edits.push_back(edit);
+    }
+    support::pump_messages();
+
+    // Two texts per field, taken in turn, so that every change is one.
+    const auto text = [](int round, std::size_t field) {
+        return std::to_wstring((round % 2 == 0 ? 1000003 : 2000029) * (field + 1));
+    };
+    const auto paint = [](HWND window) {
+        RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    };
+    double plain_median = 0;
+    const auto time = [&](const char* what, std::size_t count, bool painted, auto&& toolkit_set) {
+        std::vector<double> ours, plain;
+        for (int i = 0; i < runs; ++i) {
+            support::pump_messages();
+            auto start = clock_type::now();
+            toolkit_set(i, count);
+            if (painted) paint(top);
+            ours.push_back(micros(clock_type::now() - start));
+            support::pump_messages();
+            start = clock_type::now();
+            for (std::size_t f = 0; f < count; ++f)
+                SetWindowTextW(edits[f], text(i, f).c_str());
+            if (painted) paint(bare_parent);
+            plain.push_back(micros(clock_type::now() - start));
+        }
+        const Figures a = figures(ours), b = figures(plain);
+        plain_median = b.median;
+        std::printf(
+            "  %-40s toolkit median %8.1f p99 %8.1f   plain EDIT median %8.1f p99 %8.1f   ratio %.3f\n", what,
+            a.median, a.p99, b.median, b.p99, a.median / b.median);
+    };
+    const auto one_by_one = [&](int round, std::size_t count) {
+        for (std::size_t f = 0; f < count; ++f)
+            module::show(*fields[f], text(round, f));
+    };
+    std::printf("changed fields, %d rounds (microseconds)\n", runs);
+    time("one field", 1, false, one_by_one);
+    time("one field, painted", 1, true, one_by_one);
+    time("fourteen fields, painted", fields.size(), true, one_by_one);
+    time("fourteen fields", fields.size(), false, one_by_one);
+    DestroyWindow(bare_parent);
+    return plain_median;
+}
+
 } // namespace
 
 int main() {
@@ -204,12 +281,16 @@ int main() {
     SetCursorPos(target.x, target.y);
 
     Store::screen_scale_rate = 1.0;
+    // Shown, as in use: a change of a hidden field costs less than one on screen.
     toolkit::MainWindow window;
+    window.set_client_size(800, 440);
+    window.move_to(0, 0);
     GUI builder(window);
     Store::root = &builder;
     Store::init_window = &window;
     module::position_group_module();
     module::window_information_module();
+    window.show();
 
     module::window_information_show_menu();
     if (Store::process_id != other.pid()) {
@@ -227,6 +308,7 @@ int main() {
 
     // Picker runs and bare runs alternate, so that both see the same state of the system. With two
     // spots the pointer moves between them before each pair, and every field changes at every run.
+    // Returns the median of the bare runs.
     const auto measure = [&](const char* what, const std::vector<POINT>& spots) {
         Bare bare;
         std::vector<double> picker_runs, bare_runs;
@@ -254,22 +336,19 @@ int main() {
         std::printf("  bare steps (median):\n");
         for (std::size_t i = 0; i < bare.steps.size(); ++i)
             std::printf("    %-42s %9.1f\n", Bare::names[i], figures(bare.steps[std::size_t(i)]).median);
+        return plain.median;
     };
     measure("one window of another process, the pointer resting on it", {target});
-    measure("two windows of another process, the pointer moving between them", {target, caption});
+    const double moving_bare =
+        measure("two windows of another process, the pointer moving between them", {target, caption});
 
-    // What each of the fourteen fields costs when its text changes: one SetWindowTextW on an EDIT.
-    HWND edit = support::find_child(reinterpret_cast<HWND>(window.handle()), L"Edit");
-    std::vector<double> settext;
-    for (int i = 0; i < runs; ++i) {
-        const std::wstring text = std::to_wstring(i);
-        const auto start = clock_type::now();
-        SetWindowTextW(edit, text.c_str());
-        settext.push_back(micros(clock_type::now() - start));
-    }
-    const Figures one_field = figures(settext);
-    std::printf("one field's text changed (SetWindowTextW on an EDIT): median %.1f   p99 %.1f\n",
-                one_field.median, one_field.p99);
+    const double fourteen_plain = measure_fields(window, runs);
+    // With the pointer moving, every run changes all fourteen fields: no picker can take less than the
+    // bare steps and fourteen changes of a plain EDIT.
+    std::printf("the least a moving run can take: bare %.1f + fourteen plain EDIT changes %.1f = %.1f, "
+                "ratio to bare %.3f (goal: <= 1.3)\n",
+                moving_bare, fourteen_plain, moving_bare + fourteen_plain,
+                (moving_bare + fourteen_plain) / moving_bare);
     Store::root = nullptr;
     return 0;
 }

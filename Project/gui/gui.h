@@ -40,7 +40,6 @@ class Record {
     Record() = default;
     Record(std::initializer_list<std::pair<std::string, Value>> keys) : keys_(keys) {}
     const Value* find(std::string_view key) const;
-    bool has(std::string_view key) const { return find(key) != nullptr; }
 
   private:
     std::vector<std::pair<std::string, Value>> keys_;

@@ -1,10 +1,8 @@
-// Canvases with rectangles and images, and the images they show.
+// Canvases: windows of the toolkit's own class that draw rectangles and images, and start drags.
 #include <algorithm>
 #include <cmath>
 
-#include "Project/platform/error.h"
 #include "Project/platform/handles.h"
-#include "Project/platform/image_file.h"
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
@@ -17,66 +15,54 @@ bool is_drag_message(UINT message) {
 }
 } // namespace
 
-struct CanvasHooks {
-    static LRESULT procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        auto* canvas = dynamic_cast<Canvas*>(detail::widget_of(window));
-        if (canvas == nullptr) return DefWindowProcW(window, message, wparam, lparam);
-        // A drag is the user's: mouse messages that another thread sends (the click worker's, when the
-        // finder itself is the target) neither begin, move nor end one. Taking the mouse for them would
-        // keep every real click away from the rest of the tool.
-        if (is_drag_message(message) && InSendMessage()) return 0;
-        switch (message) {
-        case WM_SETCURSOR:
-            if (LOWORD(lparam) == HTCLIENT) {
-                SetCursor(LoadCursorW(nullptr, canvas->cursor_ == Cursor::target ? IDC_CROSS : IDC_ARROW));
-                return TRUE;
-            }
-            break;
-        case WM_LBUTTONDOWN:
-            // Capture from the press: motion keeps arriving while the pointer is over other windows.
-            SetCapture(window);
-            canvas->dragging_ = true;
-            canvas->last_motion_ = GetMessagePos();
-            return 0;
-        case WM_MOUSEMOVE:
-            if (canvas->dragging_ && (wparam & MK_LBUTTON) != 0) {
-                // Only a real change of position is motion; Windows also sends moves that are none.
-                const DWORD position = GetMessagePos();
-                if (position != canvas->last_motion_) {
-                    canvas->last_motion_ = position;
-                    if (canvas->drag_motion_) canvas->drag_motion_();
-                }
-            }
-            return 0;
-        case WM_LBUTTONUP:
-            canvas->dragging_ = false;
-            if (GetCapture() == window) ReleaseCapture();
-            return 0;
-        case WM_CAPTURECHANGED:
-            canvas->dragging_ = false;
-            return 0;
-        case WM_ERASEBKGND:
+std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+    HWND window = hwnd_of(window_);
+    // A drag is the user's: mouse messages that another thread sends (the click worker's, when the
+    // finder itself is the target) neither begin, move nor end one. Taking the mouse for them would
+    // keep every real click away from the rest of the tool.
+    if (is_drag_message(message) && InSendMessage()) return 0;
+    switch (message) {
+    case WM_SETCURSOR:
+        if (LOWORD(lparam) == HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, cursor_ == Cursor::target ? IDC_CROSS : IDC_ARROW));
             return TRUE;
-        case WM_PAINT: {
-            PAINTSTRUCT paint{};
-            HDC dc = BeginPaint(window, &paint);
-            canvas->paint(dc);
-            EndPaint(window, &paint);
-            return 0;
         }
+        break;
+    case WM_LBUTTONDOWN:
+        // Capture from the press: motion keeps arriving while the pointer is over other windows.
+        SetCapture(window);
+        dragging_ = true;
+        last_motion_ = GetMessagePos();
+        return 0;
+    case WM_MOUSEMOVE:
+        if (dragging_ && (wparam & MK_LBUTTON) != 0) {
+            // Only a real change of position is motion; Windows also sends moves that are none.
+            const DWORD position = GetMessagePos();
+            if (position != last_motion_) {
+                last_motion_ = position;
+                if (drag_motion_) drag_motion_();
+            }
         }
-        return DefWindowProcW(window, message, wparam, lparam);
+        return 0;
+    case WM_LBUTTONUP:
+        dragging_ = false;
+        if (GetCapture() == window) ReleaseCapture();
+        return 0;
+    case WM_CAPTURECHANGED:
+        dragging_ = false;
+        return 0;
+    case WM_ERASEBKGND:
+        return TRUE;
+    case WM_PAINT: {
+        PAINTSTRUCT paint_info{};
+        HDC dc = BeginPaint(window, &paint_info);
+        paint(dc);
+        EndPaint(window, &paint_info);
+        return 0;
     }
-};
-
-namespace detail {
-LRESULT CALLBACK canvas_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    return CanvasHooks::procedure(window, message, wparam, lparam);
+    }
+    return Widget::on_message(message, wparam, lparam);
 }
-} // namespace detail
-
-Canvas::Canvas(Container* parent, void* window, double width, double height, int border, Cursor cursor)
-    : Widget(parent, window), width_(width), height_(height), border_(border), cursor_(cursor) {}
 
 Canvas::~Canvas() {
     for (const Item& item : items_)
@@ -126,11 +112,11 @@ void Canvas::paint(void* device) {
             platform::select_object with_brush(memory.get(), GetStockObject(NULL_BRUSH));
             Rectangle(memory.get(), detail::to_pixels(item.x1), detail::to_pixels(item.y1),
                       detail::to_pixels(item.x2) + 1, detail::to_pixels(item.y2) + 1);
-        } else if (item.image != nullptr && item.image->bitmap_ != nullptr) {
+        } else if (item.image != nullptr && item.image->bitmap_) {
             const Image& image = *item.image;
             platform::unique_dc source(CreateCompatibleDC(dc));
             if (!source) continue;
-            platform::select_object with_image(source.get(), static_cast<HBITMAP>(image.bitmap_));
+            platform::select_object with_image(source.get(), static_cast<HBITMAP>(image.bitmap_.get()));
             const int left = static_cast<int>(std::floor(item.x1 - image.width_ / 2.0 + 0.5));
             const int top = static_cast<int>(std::floor(item.y1 - image.height_ / 2.0 + 0.5));
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
@@ -139,54 +125,6 @@ void Canvas::paint(void* device) {
         }
     }
     BitBlt(dc, 0, 0, width, height, memory.get(), 0, 0, SRCCOPY);
-}
-
-// ---- Image ----
-
-Image::Image(const std::wstring& path) {
-    load(path);
-}
-
-Image::~Image() {
-    for (Canvas* canvas : shown_by_) {
-        std::erase_if(canvas->items_, [this](const Canvas::Item& item) { return item.image == this; });
-        canvas->repaint();
-    }
-    if (bitmap_ != nullptr) DeleteObject(static_cast<HBITMAP>(bitmap_));
-}
-
-void Image::load(const std::wstring& path) {
-    platform::Pixels picture = platform::read_image_file(path);
-
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof info.bmiHeader;
-    info.bmiHeader.biWidth = picture.width;
-    info.bmiHeader.biHeight = -picture.height; // top row first
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    platform::unique_bitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!bitmap || bits == nullptr) platform::throw_last_error("CreateDIBSection");
-    // Premultiplied for GdiAlphaBlend.
-    auto* out = static_cast<std::uint8_t*>(bits);
-    const std::uint8_t* in = picture.bgra.data();
-    for (std::size_t i = 0; i < picture.bgra.size(); i += 4) {
-        const unsigned alpha = in[i + 3];
-        out[i] = static_cast<std::uint8_t>(in[i] * alpha / 255);
-        out[i + 1] = static_cast<std::uint8_t>(in[i + 1] * alpha / 255);
-        out[i + 2] = static_cast<std::uint8_t>(in[i + 2] * alpha / 255);
-        out[i + 3] = static_cast<std::uint8_t>(alpha);
-    }
-
-    if (bitmap_ != nullptr) DeleteObject(static_cast<HBITMAP>(bitmap_));
-    bitmap_ = bitmap.release();
-    width_ = picture.width;
-    height_ = picture.height;
-    path_ = path;
-    pixels_ = std::move(picture.bgra);
-    for (Canvas* canvas : shown_by_)
-        canvas->repaint();
 }
 
 } // namespace toolkit

@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Project/platform/error.h"
 #include "Project/toolkit/internal.h"
@@ -23,12 +24,21 @@ struct task {
     std::exception_ptr failure;
 };
 
-// One per process: a message-only window of the GUI thread and the queue of work it runs.
+// A message-only window of a GUI thread: a posted run message makes it run the work queued so far.
+struct dispatch_window : Window {
+    HWND window() const noexcept { return static_cast<HWND>(window_); }
+    std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
+};
+
+// One per process: the queue of work, and the window of the GUI thread that runs it.
 struct dispatcher {
     std::mutex lock;
     std::condition_variable finished;
     std::deque<std::shared_ptr<task>> queue;
-    HWND window = nullptr;
+    // One for each thread that has been the GUI thread; the last is the one in use. The earlier ones
+    // stay, as their windows may still receive messages on their threads.
+    std::vector<std::unique_ptr<dispatch_window>> windows;
+    HWND window = nullptr; // the last one's
     DWORD gui_thread = 0;
     bool open = false;
     bool loop = false;
@@ -73,12 +83,12 @@ dispatcher& the_dispatcher() {
     return instance;
 }
 
-LRESULT CALLBACK dispatch_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+std::intptr_t dispatch_window::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
     if (message == run_message) {
         the_dispatcher().run_pending();
         return 0;
     }
-    return DefWindowProcW(window, message, wparam, lparam);
+    return Window::on_message(message, wparam, lparam);
 }
 
 } // namespace
@@ -90,15 +100,10 @@ void ensure_dispatcher() {
         d.open = true;
         return;
     }
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = dispatch_procedure;
-    wc.hInstance = instance();
-    wc.lpszClassName = dispatch_class;
-    RegisterClassExW(&wc);
-    d.window =
-        CreateWindowExW(0, dispatch_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance(), nullptr);
-    if (d.window == nullptr) platform::throw_last_error("CreateWindowEx(dispatcher)");
+    auto made = std::make_unique<dispatch_window>();
+    create_window(made.get(), 0, dispatch_class, L"", 0, HWND_MESSAGE, "CreateWindowEx(dispatcher)");
+    d.window = made->window();
+    d.windows.push_back(std::move(made));
     d.gui_thread = GetCurrentThreadId();
     d.open = true;
 }

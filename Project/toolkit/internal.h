@@ -11,7 +11,8 @@ inline HWND hwnd_of(void* window) noexcept {
     return static_cast<HWND>(window);
 }
 
-// Registers the toolkit's window classes once per process; returns the module handle.
+// Registers the toolkit's window classes once per process; returns the module handle. Throws
+// platform::error naming RegisterClassExW when the system refuses a class.
 HINSTANCE instance();
 constexpr const wchar_t* main_class = L"KestrovaMain";
 constexpr const wchar_t* group_class = L"KestrovaGroup";
@@ -31,24 +32,50 @@ HFONT font_for(FontRole role, double rate, std::wstring_view text);
 // The font a control draws with (WM_GETFONT), or the stock GUI font.
 HFONT window_font(HWND window);
 
-// Handling shared by every window that holds controls: commands, owner-drawn buttons, label colours.
-bool handle_container_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT& result);
-
 // Text extent of text in font.
 SIZE text_extent(HFONT font, std::wstring_view text);
+
+// Whole pixels at the last moment: each edge is rounded, and the size is what lies between them.
+RECT pixel_rect(const Container& parent, const Geometry& g);
 
 // Whole pixels from a requested double position.
 inline int to_pixels(double value) noexcept {
     return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
 }
 
-// The widget object behind a control window (stored in GWLP_USERDATA).
-inline Widget* widget_of(HWND window) noexcept {
-    return reinterpret_cast<Widget*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+// The object behind a window of the toolkit (GWLP_USERDATA), or null for any other window.
+inline Window* window_of(HWND window) noexcept {
+    return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-// The user changed an entry's text: its variable follows.
-void entry_changed(Entry& entry);
+// Creates a window for object (null for a window without one). A window of a toolkit class finds its
+// object at WM_NCCREATE (lpCreateParams); a control of a system class ignores it and is bound by its
+// container. At the position at, of the size given; throws platform::error naming what when the
+// system refuses.
+HWND create_window(Window* object, DWORD extended_style, const wchar_t* window_class, std::wstring_view text,
+                   DWORD style, HWND parent, const char* what, POINT at = {}, SIZE size = {});
+
+// The way from the window procedures and the control's own hooks to the objects' private parts.
+struct window_access {
+    // Links object and window both ways: window_ and GWLP_USERDATA.
+    static void bind(Window& object, HWND window) noexcept {
+        object.window_ = window;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&object));
+    }
+    static void unbind(Window& object, HWND window) noexcept {
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        if (object.window_ == window) object.window_ = nullptr;
+    }
+    static LRESULT message(Window& object, UINT message, WPARAM wparam, LPARAM lparam) {
+        return object.on_message(message, wparam, lparam);
+    }
+    static bool command(Window& object, unsigned code) { return object.on_command(code); }
+    static bool draw_item(Window& object, const DRAWITEMSTRUCT& item) { return object.on_draw_item(&item); }
+    static void* colour(Window& object, HDC dc) { return object.on_colour(dc); }
+    static const std::function<void(const KeyPress&)>& key_press(const Entry& entry) noexcept {
+        return entry.key_press_;
+    }
+};
 
 // Makes the dispatcher for run_on_gui_thread on the calling (GUI) thread, once.
 void ensure_dispatcher();

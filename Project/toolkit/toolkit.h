@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Project/platform/owner.h"
 #include "Project/platform/types.h"
 
 namespace toolkit {
@@ -42,15 +43,44 @@ struct Geometry {
 class Container;
 class TextVar;
 
-// One child window. The widget object lives as long as its container; its window as long as the
-// main window.
-class Widget {
+namespace detail {
+struct window_access;
+}
+
+// The object behind every window the toolkit makes: each control, and each window of the toolkit's
+// own classes (main window, group, canvas, the dispatcher of work). The window's GWLP_USERDATA holds
+// this base, whatever the object is, so a window always finds its object the same way.
+class Window {
   public:
-    Widget(const Widget&) = delete;
-    Widget& operator=(const Widget&) = delete;
-    virtual ~Widget();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+    virtual ~Window();
 
     platform::window_handle handle() const noexcept;
+
+  protected:
+    Window() = default;
+    // A message to a window of the toolkit's own classes; the system's default handling unless
+    // overridden.
+    virtual std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
+    void* window_ = nullptr; // HWND; null until the window exists and again once it is destroyed
+
+  private:
+    friend struct detail::window_access;
+    // What a container hands back to the control that notified it. Each returns whether the control
+    // took the notification; a control that does not leaves it to the system.
+    // WM_COMMAND with its notification code.
+    virtual bool on_command(unsigned /*code*/) { return false; }
+    // WM_DRAWITEM with its DRAWITEMSTRUCT.
+    virtual bool on_draw_item(const void* /*item*/) { return false; }
+    // WM_CTLCOLOR*: the brush for the background, null for the system's colours.
+    virtual void* on_colour(void* /*device*/) { return nullptr; }
+};
+
+// One child window, made by its container. The widget object lives as long as its container; its
+// window as long as the main window.
+class Widget : public Window {
+  public:
     Container* parent() const noexcept { return parent_; }
 
     // Shows the widget with its top-left corner at (x, y) of the parent's content area, at its natural size.
@@ -68,11 +98,9 @@ class Widget {
     virtual Geometry natural_size() const;
 
   protected:
-    Widget(Container* parent, void* window);
-    void* window_; // HWND; owned by the parent window
+    explicit Widget(Container* parent) : parent_(parent) {}
 
   private:
-    friend class Container;
     Container* parent_;
     Geometry requested_;
 };
@@ -80,12 +108,14 @@ class Widget {
 // A label (STATIC) with a font of its own.
 class Label : public Widget {
   public:
-    Label(Container* parent, void* window, Style style) : Widget(parent, window), style_(style) {}
     Style style() const noexcept { return style_; }
     void set_text(std::wstring_view text);
     Geometry natural_size() const override;
 
   private:
+    friend class Container;
+    Label(Container* parent, Style style) : Widget(parent), style_(style) {}
+    void* on_colour(void* device) override;
     Style style_;
 };
 
@@ -100,7 +130,6 @@ struct KeyPress {
 // A single-line EDIT; read-only or editable; optionally bound to a text variable.
 class Entry : public Widget {
   public:
-    Entry(Container* parent, void* window, Style style, TextVar* variable);
     ~Entry() override;
     Style style() const noexcept { return style_; }
     bool read_only() const;
@@ -112,18 +141,22 @@ class Entry : public Widget {
     void focus();
 
   private:
+    friend class Container;
     friend class TextVar;
-    friend struct EntryHooks;
+    friend struct detail::window_access;
+    Entry(Container* parent, Style style, TextVar* variable);
+    bool on_command(unsigned code) override;
+    // Shows the variable's value; the field's own change notice is not taken for typing.
+    void show_variable();
     Style style_;
     TextVar* variable_;
     std::function<void(const KeyPress&)> key_press_;
+    bool key_hook_ = false; // the key presses are watched (the control is subclassed)
 };
 
 // A push button (BUTTON, drawn in its style's colour).
 class Button : public Widget {
   public:
-    Button(Container* parent, void* window, Style style, std::function<void()> on_press)
-        : Widget(parent, window), style_(style), on_press_(std::move(on_press)) {}
     Style style() const noexcept { return style_; }
     // What a click does; the same as a user's click.
     void press();
@@ -131,6 +164,10 @@ class Button : public Widget {
 
   private:
     friend class Container;
+    Button(Container* parent, Style style, std::function<void()> on_press)
+        : Widget(parent), style_(style), on_press_(std::move(on_press)) {}
+    bool on_command(unsigned code) override;
+    bool on_draw_item(const void* item) override;
     Style style_;
     std::function<void()> on_press_;
 };
@@ -138,8 +175,6 @@ class Button : public Widget {
 // A radio button (BUTTON with BS_AUTORADIOBUTTON), tied to a shared text variable and a value.
 class RadioButton : public Widget {
   public:
-    RadioButton(Container* parent, void* window, Style style, TextVar* variable, std::wstring value,
-                std::function<void()> on_choose);
     ~RadioButton() override;
     Style style() const noexcept { return style_; }
     bool checked() const;
@@ -151,6 +186,9 @@ class RadioButton : public Widget {
   private:
     friend class Container;
     friend class TextVar;
+    RadioButton(Container* parent, Style style, TextVar* variable, std::wstring value,
+                std::function<void()> on_choose);
+    bool on_command(unsigned code) override;
     void sync();
     Style style_;
     TextVar* variable_;
@@ -177,17 +215,16 @@ class Image {
 
   private:
     friend class Canvas;
-    void* bitmap_ = nullptr; // HBITMAP, a 32-bit DIB section
+    platform::owned_gdi_object bitmap_; // HBITMAP, a 32-bit DIB section
     int width_ = 0, height_ = 0;
     std::wstring path_;
     std::vector<std::uint8_t> pixels_;
     std::vector<class Canvas*> shown_by_;
 };
 
-// A drawing surface with rectangles and images, in drawing order.
+// A drawing surface with rectangles and images, in drawing order (a window of the toolkit's own class).
 class Canvas : public Widget {
   public:
-    Canvas(Container* parent, void* window, double width, double height, int border, Cursor cursor);
     ~Canvas() override;
     struct Item {
         enum class Kind { rectangle, image } kind;
@@ -209,8 +246,11 @@ class Canvas : public Widget {
     void repaint();
 
   private:
-    friend struct CanvasHooks;
+    friend class Container;
     friend class Image;
+    Canvas(Container* parent, double width, double height, int border, Cursor cursor)
+        : Widget(parent), width_(width), height_(height), border_(border), cursor_(cursor) {}
+    std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     void paint(void* device);
     bool dragging_ = false;
     unsigned long last_motion_ = 0;
@@ -223,14 +263,12 @@ class Canvas : public Widget {
 
 class Group;
 
-// A window that holds widgets; positions of its children are relative to its content area.
-class Container {
+// A window that holds widgets; positions of its children are relative to its content area. It makes
+// its widgets and owns them, and hands each notification of a child back to that child.
+class Container : public Window {
   public:
-    Container(const Container&) = delete;
-    Container& operator=(const Container&) = delete;
-    virtual ~Container();
+    ~Container() override;
 
-    platform::window_handle handle() const noexcept;
     // Where the content area starts, in the container's client coordinates.
     virtual platform::point content_origin() const { return {0, 0}; }
     // The scale rate of the layout inside: fonts of the widgets made from now on are sized for
@@ -253,12 +291,14 @@ class Container {
     Container() = default;
     // Called after each new child; a group keeps its frame below its children.
     virtual void child_added() {}
-    void* window_ = nullptr; // HWND
+    std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     double layout_rate_ = 1.0;
 
   private:
-    friend class Widget;
-    friend struct ContainerHooks;
+    // Makes the window of a new child, of the class with the text, style bits and font given, and keeps
+    // the child.
+    Widget& adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
+                  unsigned long style, void* font);
     std::vector<std::unique_ptr<Widget>> children_;
     std::vector<std::unique_ptr<Group>> groups_;
 };
@@ -266,7 +306,6 @@ class Container {
 // A labelled group: a container window with a group-box frame and caption (BUTTON, BS_GROUPBOX).
 class Group : public Container {
   public:
-    Group(Container* parent, std::wstring_view text, Style style);
     Style style() const noexcept { return style_; }
     // Top-left corner and size in the parent's content area.
     void place(double x, double y, double width, double height);
@@ -279,6 +318,8 @@ class Group : public Container {
     void child_added() override;
 
   private:
+    friend class Container;
+    Group(Container* parent, std::wstring_view text, Style style);
     Container* parent_ = nullptr;
     Style style_;
     Geometry requested_;
@@ -310,8 +351,10 @@ class MainWindow : public Container {
     void close();
 
   private:
-    void* big_icon_ = nullptr;
-    void* small_icon_ = nullptr;
+    std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
+    // The window shows them: the destructor's body destroys it before the members go.
+    platform::owned_icon big_icon_;
+    platform::owned_icon small_icon_;
 };
 
 // An observable text value. Bound entries show it; bound radio buttons are checked when it equals
@@ -335,7 +378,6 @@ class TextVar {
   private:
     friend class Entry;
     friend class RadioButton;
-    friend struct EntryHooks;
     std::wstring value_;
     std::vector<Entry*> entries_;
     std::vector<RadioButton*> radios_;

@@ -1,0 +1,98 @@
+// Containers: they make their widgets, keep them, and hand each child's notification back to it.
+#include "Project/toolkit/internal.h"
+
+namespace toolkit {
+
+using detail::hwnd_of;
+
+Container::~Container() = default;
+
+std::intptr_t Container::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
+    using detail::window_access;
+    // A control tells its parent what happened to it; the object of that control decides what it means.
+    switch (message) {
+    case WM_COMMAND:
+        if (Window* child = detail::window_of(reinterpret_cast<HWND>(lparam));
+            lparam != 0 && child != nullptr && window_access::command(*child, HIWORD(wparam)))
+            return 0;
+        break;
+    case WM_DRAWITEM: {
+        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
+        if (Window* child = detail::window_of(item.hwndItem);
+            child != nullptr && window_access::draw_item(*child, item))
+            return TRUE;
+        break;
+    }
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        if (Window* child = detail::window_of(reinterpret_cast<HWND>(lparam)); child != nullptr)
+            if (void* brush = window_access::colour(*child, reinterpret_cast<HDC>(wparam)); brush != nullptr)
+                return reinterpret_cast<LRESULT>(brush);
+        break;
+    }
+    return Window::on_message(message, wparam, lparam);
+}
+
+Widget& Container::adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
+                         unsigned long style, void* font) {
+    HWND window =
+        detail::create_window(child.get(), 0, window_class, text, WS_CHILD | WS_CLIPSIBLINGS | style,
+                              hwnd_of(window_), "CreateWindowEx");
+    // A control of a system class never sees lpCreateParams: its object is bound here, before any
+    // notification of it can reach this container.
+    if (detail::window_of(window) != child.get()) detail::window_access::bind(*child, window);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    children_.push_back(std::move(child));
+    child_added();
+    return *children_.back();
+}
+
+Label& Container::add_label(std::wstring_view text, Style style, bool label_font) {
+    HFONT font = detail::font_for(label_font ? detail::FontRole::label : detail::FontRole::message,
+                                  layout_rate_, text);
+    return static_cast<Label&>(
+        adopt(std::unique_ptr<Label>(new Label(this, style)), WC_STATICW, text, SS_LEFT | SS_NOPREFIX, font));
+}
+
+Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
+    // The field is made with its variable's text: a text given at creation sends no change notice.
+    return static_cast<Entry&>(adopt(std::unique_ptr<Entry>(new Entry(this, style, variable)), WC_EDITW,
+                                     variable != nullptr ? std::wstring_view(variable->get()) : L"",
+                                     WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (read_only ? ES_READONLY : 0),
+                                     detail::font_for(detail::FontRole::message, layout_rate_, L"")));
+}
+
+Button& Container::add_button(std::wstring_view text, Style style, std::function<void()> on_press) {
+    return static_cast<Button&>(adopt(std::unique_ptr<Button>(new Button(this, style, std::move(on_press))),
+                                      WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
+                                      detail::font_for(detail::FontRole::message, layout_rate_, text)));
+}
+
+RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
+                                  std::function<void()> on_choose) {
+    auto& radio =
+        static_cast<RadioButton&>(adopt(std::unique_ptr<RadioButton>(new RadioButton(
+                                            this, style, &variable, std::move(value), std::move(on_choose))),
+                                        WC_BUTTONW, text, WS_TABSTOP | BS_RADIOBUTTON,
+                                        detail::font_for(detail::FontRole::message, layout_rate_, text)));
+    radio.sync();
+    return radio;
+}
+
+Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
+    return static_cast<Canvas&>(
+        adopt(std::unique_ptr<Canvas>(new Canvas(this, width, height, border, cursor)), detail::canvas_class,
+              L"", 0, detail::font_for(detail::FontRole::message, layout_rate_, L"")));
+}
+
+Group& Container::add_group(std::wstring_view text, Style style) {
+    groups_.push_back(std::unique_ptr<Group>(new Group(this, text, style)));
+    return *groups_.back();
+}
+
+} // namespace toolkit
