@@ -6,9 +6,6 @@
 
 namespace platform {
 
-// The pictures here are 32-bit BGRA pixel buffers. The name is the one the canvas still reads them by.
-using Pixels = logic::pixel_buffer;
-
 // Reads any picture that WIC decodes (PNG among them); throws platform::error naming the file.
 logic::pixel_buffer read_image_file(const std::wstring& path);
 

@@ -25,7 +25,7 @@ point cursor_position() {
 window_handle window_from_point(point position) {
     const HWND window = WindowFromPoint(POINT{position.x, position.y});
     // WindowFromPoint sets no error code; "no window there" is what a null result means.
-    if (window == nullptr) throw error("WindowFromPoint", ERROR_INVALID_WINDOW_HANDLE);
+    if (window == nullptr) throw error("WindowFromPoint", "no window at that point");
     return reinterpret_cast<window_handle>(window);
 }
 

@@ -19,7 +19,7 @@ Image::~Image() {
 }
 
 void Image::load(const std::wstring& path) {
-    platform::Pixels picture = platform::read_image_file(path);
+    logic::pixel_buffer picture = platform::read_image_file(path);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
