@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Project/logic/utf8.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -378,9 +379,14 @@ TEST(Road, ADragFillsTheFieldsThenTheButtonsClickLeftAndRightPairsAtTheTypedInte
     // Right pairs after choosing "鼠标右键".
     HWND right = tool.button(L"鼠标右键");
     ASSERT_NO_FATAL_FAILURE(tool.press(right));
-    ASSERT_TRUE(
-        support::wait_until([&] { return SendMessageW(right, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5s));
-    EXPECT_EQ(SendMessageW(tool.button(L"鼠标左键"), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    // The tool's own answer, bounded: a tool that stopped answering fails here and says so.
+    const auto check_of = [](HWND button) {
+        return support::must_return("BM_GETCHECK to the tool's " +
+                                        logic::to_utf8(support::window_text(button)),
+                                    2s, [&] { return SendMessageW(button, BM_GETCHECK, 0, 0); });
+    };
+    ASSERT_TRUE(support::wait_until([&] { return check_of(right) == BST_CHECKED; }, 5s));
+    EXPECT_EQ(check_of(tool.button(L"鼠标左键")), BST_UNCHECKED);
     EXPECT_EQ(settled_button_count(target.log(), 300ms), after_left) << "choosing a button starts nothing";
 
     ASSERT_NO_FATAL_FAILURE(tool.start_clicking());
