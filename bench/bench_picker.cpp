@@ -16,8 +16,10 @@
 #include "Project/gui/gui.h"
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/gui_start.h"
 #include "Project/src/module/position_group.h"
 #include "Project/src/module/window_information.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -203,13 +205,8 @@ int main() {
     const POINT target = support::center_of(other_window);
     SetCursorPos(target.x, target.y);
 
-    Store::screen_scale_rate = 1.0;
-    toolkit::MainWindow window;
-    GUI builder(window);
-    Store::root = &builder;
-    Store::init_window = &window;
-    module::position_group_module();
-    module::window_information_module();
+    support::Program program(1.0, {module::panel::position, module::panel::window_information},
+                             support::shipped_icon());
 
     module::window_information_show_menu();
     if (Store::process_id != other.pid()) {
@@ -259,7 +256,7 @@ int main() {
     measure("two windows of another process, the pointer moving between them", {target, caption});
 
     // What each of the fourteen fields costs when its text changes: one SetWindowTextW on an EDIT.
-    HWND edit = support::find_child(reinterpret_cast<HWND>(window.handle()), L"Edit");
+    HWND edit = support::find_child(reinterpret_cast<HWND>(program.window().handle()), L"Edit");
     std::vector<double> settext;
     for (int i = 0; i < runs; ++i) {
         const std::wstring text = std::to_wstring(i);
@@ -270,6 +267,5 @@ int main() {
     const Figures one_field = figures(settext);
     std::printf("one field's text changed (SetWindowTextW on an EDIT): median %.1f   p99 %.1f\n",
                 one_field.median, one_field.p99);
-    Store::root = nullptr;
     return 0;
 }
