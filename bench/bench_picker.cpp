@@ -16,9 +16,11 @@
 #include "Project/gui/gui.h"
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/gui_start.h"
 #include "Project/src/module/inspection_fields.h"
 #include "Project/src/module/position_group.h"
 #include "Project/src/module/window_information.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -280,17 +282,10 @@ int main() {
     const POINT target = support::center_of(other_window);
     SetCursorPos(target.x, target.y);
 
-    Store::screen_scale_rate = 1.0;
+    support::Program program(1.0, {module::panel::position, module::panel::window_information},
+                             support::shipped_icon());
     // Shown, as in use: a change of a hidden field costs less than one on screen.
-    toolkit::MainWindow window;
-    window.set_client_size(800, 440);
-    window.move_to(0, 0);
-    GUI builder(window);
-    Store::root = &builder;
-    Store::init_window = &window;
-    module::position_group_module();
-    module::window_information_module();
-    window.show();
+    program.window().show();
 
     module::window_information_show_menu();
     if (Store::process_id != other.pid()) {
@@ -342,13 +337,12 @@ int main() {
     const double moving_bare =
         measure("two windows of another process, the pointer moving between them", {target, caption});
 
-    const double fourteen_plain = measure_fields(window, runs);
+    const double fourteen_plain = measure_fields(program.window(), runs);
     // With the pointer moving, every run changes all fourteen fields: no picker can take less than the
     // bare steps and fourteen changes of a plain EDIT.
     std::printf("the least a moving run can take: bare %.1f + fourteen plain EDIT changes %.1f = %.1f, "
                 "ratio to bare %.3f (goal: <= 1.3)\n",
                 moving_bare, fourteen_plain, moving_bare + fourteen_plain,
                 (moving_bare + fourteen_plain) / moving_bare);
-    Store::root = nullptr;
     return 0;
 }

@@ -104,13 +104,8 @@ INSTANTIATE_TEST_SUITE_P(Table, KillYes,
 // one window: what a drag that ends over that window does.
 struct PickerPanels {
     support::ScratchDir scratch;
-    control_test::Panel panel{1.0};
-    PickerPanels() {
-        module::inspection_calls = {};
-        module::position_group_module();
-        module::window_information_module();
-    }
-    ~PickerPanels() { module::inspection_calls = {}; }
+    control_test::Panel panel{
+        1.0, {module::panel::position, module::panel::window_information, module::panel::control}};
 
     static inline HWND under_pointer = nullptr;
     void pick(HWND window) {

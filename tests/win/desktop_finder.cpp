@@ -7,19 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
-#include <thread>
 
 #include "Project/gui/gui.h"
 #include "Project/method/click_engine.h"
-#include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/background_click_group.h"
-#include "Project/src/module/position_group.h"
+#include "Project/src/module/gui_start.h"
 #include "Project/src/module/window_information.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -76,23 +76,17 @@ struct SentToFinder {
 class FinderAsTarget : public testing::Test {
   protected:
     void SetUp() override {
-        Store::screen_scale_rate = 1.0;
-        Store::hwnd = 0;
-        window_ = std::make_unique<toolkit::MainWindow>();
-        builder_ = std::make_unique<GUI>(*window_);
-        Store::root = builder_.get();
-        Store::init_window = window_.get();
-        builder_->set_init_window(L"Kestrova", {800, 448}, L"./Project/static/favicon.ico");
-        module::background_click_group_module();
-        module::position_group_module();
-        module::window_information_module();
-        method::radiobutton_value(L"1");
+        program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click,
+                                                                   module::panel::position,
+                                                                   module::panel::window_information});
         // One worker for the process, as in the program; it never ends.
         static std::once_flag started;
-        std::call_once(started, [] { std::thread(method::threading_cycle_click).detach(); });
-        window_->show();
-        window_->set_topmost(true);
-        SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
+        std::call_once(started, module::start_click_worker);
+        module::set_start_click_type();
+        toolkit::MainWindow& window = program_->window();
+        window.show();
+        window.set_topmost(true);
+        SetForegroundWindow(reinterpret_cast<HWND>(window.handle()));
         ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms))
             << "the finder was not shown";
         SentToFinder::watch(finder());
@@ -103,10 +97,7 @@ class FinderAsTarget : public testing::Test {
         // Whatever the worker still sends finds no window.
         Store::hwnd = 0;
         support::pump_messages();
-        builder_.reset();
-        window_.reset();
-        Store::root = nullptr;
-        Store::init_window = nullptr;
+        program_.reset();
     }
 
     // Clicking at interval_text aimed at the finder, until the finder has received many of its clicks.
@@ -121,8 +112,7 @@ class FinderAsTarget : public testing::Test {
     }
 
     support::ScratchDir scratch_;
-    std::unique_ptr<toolkit::MainWindow> window_;
-    std::unique_ptr<GUI> builder_;
+    std::optional<support::Program> program_;
 };
 
 struct IntervalCase {

@@ -7,15 +7,18 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "Project/gui/gui.h"
 #include "Project/platform/image_file.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/gui_start.h"
 #include "Project/src/module/position_group.h"
 #include "Project/src/module/window_information.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -65,32 +68,19 @@ class Drag : public testing::Test {
         rest_ = POINT{1270, 1010};
         support::move_pointer(rest_);
         ASSERT_TRUE(support::wait_until([&] { return pointer_at(rest_); }, milliseconds(5000)));
-        Store::screen_scale_rate = 1.0;
-        Store::hwnd = 0;
-        Store::p_bin.clear();
-        Store::process_id = 0;
-        module::inspection_calls = {};
-        window_ = std::make_unique<toolkit::MainWindow>();
-        builder_ = std::make_unique<GUI>(*window_);
-        Store::root = builder_.get();
-        Store::init_window = window_.get();
-        builder_->set_init_window(L"Kestrova", {800, 448}, L"./Project/static/favicon.ico");
-        module::position_group_module();
-        module::window_information_module();
-        window_->show();
+        program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::position,
+                                                                   module::panel::window_information});
+        program_->window().show();
         // Above the windows that tests running beside this one show anywhere on the screen.
-        window_->set_topmost(true);
-        SetForegroundWindow(reinterpret_cast<HWND>(window_->handle()));
+        program_->window().set_topmost(true);
+        SetForegroundWindow(reinterpret_cast<HWND>(program_->window().handle()));
         ASSERT_TRUE(
             support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
     }
     void TearDown() override {
         if (GetCapture() != nullptr) support::release_left();
         support::pump_messages();
-        builder_.reset();
-        window_.reset();
-        Store::root = nullptr;
-        Store::init_window = nullptr;
+        program_.reset();
     }
 
     // Presses the left button on the finder and waits until the finder holds the mouse.
@@ -124,8 +114,7 @@ class Drag : public testing::Test {
     }
 
     support::ScratchDir scratch_;
-    std::unique_ptr<toolkit::MainWindow> window_;
-    std::unique_ptr<GUI> builder_;
+    std::optional<support::Program> program_;
     POINT rest_{};
 };
 
@@ -165,7 +154,7 @@ TEST_F(Drag, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesI
     // The fixture carries no icon.
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
     // The fields show the values in the tool's own window.
-    HWND handle_field = support::find_child(reinterpret_cast<HWND>(window_->handle()), L"Edit",
+    HWND handle_field = support::find_child(reinterpret_cast<HWND>(program_->window().handle()), L"Edit",
                                             std::to_wstring(reinterpret_cast<window_handle>(target.hwnd())));
     EXPECT_NE(handle_field, nullptr);
 }
@@ -217,7 +206,7 @@ TEST_F(Drag, APressOnTheFinderWithoutMotionChangesNothing) {
 
 TEST_F(Drag, ReleasingOverTheToolsOwnWindowMakesAWindowOfTheToolTheTarget) {
     // Over the coordinates panel, in the lower left of the tool's window.
-    const RECT own = support::screen_rect(reinterpret_cast<HWND>(window_->handle()));
+    const RECT own = support::screen_rect(reinterpret_cast<HWND>(program_->window().handle()));
     const POINT over{own.left + 100, own.bottom - 60};
     press_on_finder();
     drag_to(over);

@@ -16,7 +16,8 @@
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/background_click_group.h"
+#include "Project/src/module/gui_start.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -30,22 +31,12 @@ using support::ClickTargetOptions;
 class ClickEngine : public testing::Test {
   protected:
     static void SetUpTestSuite() {
-        Store::screen_scale_rate = 1.0;
-        window_ = new toolkit::MainWindow();
-        root_ = new GUI(*window_);
-        Store::root = root_;
-        Store::init_window = window_;
-        module::background_click_group_module();
-        std::thread(method::threading_cycle_click).detach();
+        program_.reset(new support::Program(1.0, {module::panel::background_click}, support::shipped_icon()));
+        module::start_click_worker();
     }
-    // The worker may outlive the suite (it never ends); the tool's windows do not.
-    static void TearDownTestSuite() {
-        Store::flag = false;
-        delete root_;
-        delete window_;
-        root_ = nullptr;
-        window_ = nullptr;
-    }
+    // The worker may outlive the suite (it never ends); the tool's windows do not. The program puts
+    // Store back first: clicking stopped, no target.
+    static void TearDownTestSuite() { program_.reset(); }
 
     void SetUp() override {
         method::clear_cycle_click();
@@ -114,8 +105,7 @@ class ClickEngine : public testing::Test {
 
     ClickTarget* last_target_ = nullptr;
     std::vector<std::unique_ptr<ClickTarget>> targets_;
-    static inline toolkit::MainWindow* window_ = nullptr;
-    static inline GUI* root_ = nullptr;
+    static inline std::unique_ptr<support::Program> program_;
 };
 
 // A target beside the default one, so that two can be told apart on the screen.

@@ -13,7 +13,8 @@
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/background_click_group.h"
+#include "Project/src/module/gui_start.h"
+#include "tests/win/support/program.h"
 
 namespace {
 
@@ -30,18 +31,10 @@ HWND hwnd_of(const Widget& widget) {
 // The main window, its builder in Store::root and the panel, as start-up makes them.
 class Panel {
   public:
-    explicit Panel(double rate) {
-        Store::screen_scale_rate = rate;
-        Store::hwnd = 0;
-        Store::flag = false;
-        window_ = std::make_unique<toolkit::MainWindow>();
-        root_ = std::make_unique<GUI>(*window_);
-        Store::root = root_.get();
-        Store::init_window = window_.get();
-        module::background_click_group_module();
-    }
+    explicit Panel(double rate)
+        : program_(rate, {module::panel::background_click}, support::shipped_icon()) {}
 
-    toolkit::MainWindow& window() { return *window_; }
+    toolkit::MainWindow& window() { return program_.window(); }
     toolkit::Container& group() { return *Store::time_tip->parent(); }
 
     template <class W> W* find(const std::wstring& text) {
@@ -59,11 +52,10 @@ class Panel {
     // What the user types: the field's own text, as the engine reads it.
     void type_interval(const std::wstring& text) { SetWindowTextW(hwnd_of(interval_field()), text.c_str()); }
     // A window of the tool's own stands in for a picked target; nothing is sent to it (no worker runs).
-    void pick_target() { Store::hwnd = window_->handle(); }
+    void pick_target() { Store::hwnd = window().handle(); }
 
   private:
-    std::unique_ptr<toolkit::MainWindow> window_;
-    std::unique_ptr<GUI> root_;
+    support::Program program_;
 };
 
 void expect_at(const Widget& widget, double x, double y, const char* what) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -20,7 +21,8 @@
 #include "Project/platform/process_start.h"
 #include "Project/platform/shell_open.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/control_group.h"
+#include "Project/src/module/gui_start.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace control_test {
@@ -228,17 +230,14 @@ class BoxAnswer {
 
 // The main window with its builder, as start-up leaves them, and the panel built on it.
 struct Panel {
-    toolkit::MainWindow window;
-    std::unique_ptr<GUI> root;
+    support::Program program;
+    toolkit::MainWindow& window;
     toolkit::Group* group = nullptr;
 
-    explicit Panel(double rate) {
-        Store::screen_scale_rate = rate;
-        root = std::make_unique<GUI>(window);
-        Store::root = root.get();
-        Store::init_window = &window;
+    // panels: the control panel, and any others a test wants beside it.
+    explicit Panel(double rate, std::initializer_list<module::panel> panels = {module::panel::control})
+        : program(rate, panels, support::shipped_icon()), window(program.window()) {
         window.show();
-        module::control_group_module();
         const HWND frame =
             support::find_child(reinterpret_cast<HWND>(window.handle()), L"KestrovaGroup", L"控制");
         // The toolkit links each of its windows to its object through GWLP_USERDATA.
@@ -246,11 +245,6 @@ struct Panel {
             group = dynamic_cast<toolkit::Group*>(
                 reinterpret_cast<toolkit::Container*>(GetWindowLongPtrW(frame, GWLP_USERDATA)));
     }
-    ~Panel() {
-        Store::root = nullptr;
-        Store::init_window = nullptr;
-    }
-
     toolkit::Button* button(std::wstring_view text) const {
         for (const auto& child : group->children())
             if (auto* b = dynamic_cast<toolkit::Button*>(child.get()); b != nullptr && b->text() == text)

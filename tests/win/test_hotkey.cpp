@@ -16,6 +16,7 @@
 
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
+#include "Project/src/module/background_click_group.h"
 #include "Project/toolkit/internal.h"
 #include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"

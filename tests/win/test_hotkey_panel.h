@@ -9,15 +9,11 @@
 #include <thread>
 
 #include "Project/gui/gui.h"
-#include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
-#include "Project/src/module/background_click_group.h"
+#include "Project/src/module/gui_start.h"
+#include "tests/win/support/program.h"
 
 namespace hotkey_test {
-
-inline std::wstring assets(const wchar_t* name) {
-    return std::wstring(KESTROVA_STATIC_DIR) + L"/" + name;
-}
 
 inline HWND hwnd_of(const toolkit::Widget& w) {
     return reinterpret_cast<HWND>(w.handle());
@@ -26,10 +22,6 @@ inline HWND hwnd_of(const toolkit::Container& c) {
     return reinterpret_cast<HWND>(c.handle());
 }
 
-// The main window, its builder and the background-click panel; clicking stopped, no target, no
-// request pending. The click worker is not started: no click message is ever sent. The window is
-// shown only where keys must reach it (under Wine without a window manager, taking a shown window
-// down again costs about two seconds).
 // A step that must return within a limit of its own. A step that hangs cannot be unwound, and would
 // otherwise hold the test until CTest's timeout: when the limit passes first, the test program says
 // what did not return and ends at once with a failure.
@@ -65,30 +57,21 @@ template <class Step> void within(const char* what, std::chrono::milliseconds li
     step();
 }
 
+// The main window, its builder and the background-click panel; clicking stopped, no target, no
+// request pending. The click worker is not started: no click message is ever sent. The window is
+// shown only where keys must reach it (under Wine without a window manager, taking a shown window
+// down again costs about two seconds).
 struct Panel {
     enum class Shown { no, yes };
-    explicit Panel(Shown shown = Shown::no) {
-        Store::screen_scale_rate = 1.0;
-        Store::flag = false;
-        Store::on_release_callback_flag = false;
-        Store::hwnd = 0;
-        window = std::make_unique<toolkit::MainWindow>();
-        root = std::make_unique<GUI>(*window);
-        Store::root = root.get();
-        Store::init_window = window.get();
-        root->set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico"));
-        module::background_click_group_module();
-        method::radiobutton_value(L"1");
+    explicit Panel(Shown shown = Shown::no)
+        : program(1.0, {module::panel::background_click}, support::shipped_icon()),
+          window(&program.window()) {
+        module::set_start_click_type();
         if (shown == Shown::yes) window->show();
         // What the key capture is given: the panel's own registries, reached through its field.
         capture_builder = std::make_unique<GUI>(*window);
         capture_builder->local_vars[L"var_hotkey"] = field().variable();
         capture_builder->entry_value[L"entry_var_hotkey"] = &field();
-    }
-    ~Panel() {
-        Store::flag = false;
-        Store::on_release_callback_flag = false;
-        Store::hwnd = 0;
     }
 
     toolkit::Entry& field() const { return *Store::background_click_entry_var_hotkey; }
@@ -96,8 +79,9 @@ struct Panel {
     // Any window will do as the target while no worker sends to it.
     void give_target(HWND target) const { Store::hwnd = reinterpret_cast<platform::window_handle>(target); }
 
-    std::unique_ptr<toolkit::MainWindow> window;
-    std::unique_ptr<GUI> root;
+    support::Program program;
+    toolkit::MainWindow* window;
+    // Destroyed before the program: it refers to the main window.
     std::unique_ptr<GUI> capture_builder;
 };
 

@@ -26,6 +26,7 @@
 #include "Project/src/module/inspection_calls.h"
 #include "Project/src/module/position_group.h"
 #include "Project/src/module/window_information.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -70,27 +71,9 @@ std::wstring decimal(HWND window) {
 }
 
 // The panels as start-up builds them, at a given rate, in the current working directory.
-struct Panels {
-    explicit Panels(double rate) {
-        Store::screen_scale_rate = rate;
-        Store::hwnd = 0;
-        Store::p_bin.clear();
-        Store::process_id = 0;
-        module::inspection_calls = {};
-        window = std::make_unique<toolkit::MainWindow>();
-        builder = std::make_unique<GUI>(*window);
-        Store::root = builder.get();
-        Store::init_window = window.get();
-        module::position_group_module();
-        module::window_information_module();
-    }
-    ~Panels() {
-        module::inspection_calls = {};
-        Store::root = nullptr;
-        Store::init_window = nullptr;
-    }
-    std::unique_ptr<toolkit::MainWindow> window;
-    std::unique_ptr<GUI> builder;
+struct Panels : support::Program {
+    explicit Panels(double rate)
+        : Program(rate, {module::panel::position, module::panel::window_information}) {}
 };
 
 struct PngHeader {
@@ -138,7 +121,7 @@ TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndTher
     // Every entry of both panels refuses typing.
     std::vector<HWND> edits;
     EnumChildWindows(
-        reinterpret_cast<HWND>(panels->window->handle()),
+        reinterpret_cast<HWND>(panels->window().handle()),
         [](HWND child, LPARAM out) {
             if (_wcsicmp(support::class_name(child).c_str(), L"Edit") == 0)
                 reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
@@ -157,7 +140,7 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     // The two groups are the main window's; their titles are their frames' texts.
     std::vector<std::wstring> titles;
     EnumChildWindows(
-        reinterpret_cast<HWND>(panels->window->handle()),
+        reinterpret_cast<HWND>(panels->window().handle()),
         [](HWND child, LPARAM out) {
             wchar_t cls[32] = {};
             GetClassNameW(child, cls, 32);
@@ -172,7 +155,7 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     // Each frame lies under every other child of its group: above them it would hide them all.
     std::vector<HWND> frames;
     EnumChildWindows(
-        reinterpret_cast<HWND>(panels->window->handle()),
+        reinterpret_cast<HWND>(panels->window().handle()),
         [](HWND child, LPARAM out) {
             if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
                 _wcsicmp(support::class_name(child).c_str(), L"Button") == 0)
@@ -298,12 +281,9 @@ TEST(PanelPictures, WithoutTheAssetFolderOrOneOfItsPicturesTheBuildFails) {
         support::ScratchDir scratch(c.remove == nullptr ? support::ScratchDir::Assets::none
                                                         : support::ScratchDir::Assets::copy);
         if (c.remove != nullptr) fs::remove(scratch.static_dir() / c.remove);
-        Store::screen_scale_rate = 1.0;
-        toolkit::MainWindow window;
-        GUI builder(window);
-        Store::root = &builder;
+        // The icon from the source copy, so that only the panel can miss its pictures.
+        support::Program program(1.0, {}, support::shipped_icon());
         EXPECT_THROW(module::window_information_module(), std::exception) << c.what;
-        Store::root = nullptr;
     }
 }
 

@@ -1,10 +1,9 @@
 // Start-up: the main window and its builder, the four panels, the two workers, the event loop.
 #include "Project/src/module/gui_start.h"
 
-#include <memory>
+#include <algorithm>
 #include <thread>
 
-#include "Project/gui/gui.h"
 #include "Project/logic/value_text.h"
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
@@ -19,32 +18,83 @@
 
 namespace module {
 
-void gui_start() {
-    // The window and its builder live until the process ends; the workers refer to their widgets.
-    static std::unique_ptr<toolkit::MainWindow> window;
-    static std::unique_ptr<GUI> builder;
-    window = std::make_unique<toolkit::MainWindow>();
-    builder = std::make_unique<GUI>(*window);
-    Store::root = builder.get();
-    Store::init_window = window.get();
-    builder->set_init_window(L"Kestrova", {800, 448}, L"./Project/static/favicon.ico");
+main_window make_main_window() {
+    main_window made;
+    made.window = std::make_unique<toolkit::MainWindow>();
+    made.builder = std::make_unique<GUI>(*made.window);
+    Store::root = made.builder.get();
+    Store::init_window = made.window.get();
+    return made;
+}
 
-    background_click_group_module();
-    position_group_module();
-    window_information_module();
-    control_group_module();
+void dress_main_window(const std::wstring& icon) {
+    Store::root->set_init_window(L"Kestrova", {800, 448}, icon);
+}
 
-    // Started only now that every panel exists, so every field of Store they read is set.
+namespace {
+
+void build_panel(panel which) {
+    switch (which) {
+    case panel::background_click:
+        background_click_group_module();
+        return;
+    case panel::position:
+        position_group_module();
+        return;
+    case panel::window_information:
+        window_information_module();
+        return;
+    case panel::control:
+        control_group_module();
+        return;
+    }
+}
+
+} // namespace
+
+void build_panels(std::span<const panel> which) {
+    for (const panel each : panels_in_order)
+        if (std::find(which.begin(), which.end(), each) != which.end()) build_panel(each);
+}
+
+void start_click_worker() {
     std::thread(method::threading_cycle_click).detach();
+}
+
+void start_hotkey_watcher() {
     std::thread(method::threading_hotkey).detach();
+}
 
+void set_start_click_type() {
     method::radiobutton_value(L"1");
+}
 
+void write_thread_line() {
     platform::write_stdout_line(L"当前运行的线程： " +
                                 logic::unsigned_text(platform::running_thread_count()));
+}
 
-    window->show();
+void run_main_window(toolkit::MainWindow& window) {
+    window.show();
     toolkit::run_event_loop();
+}
+
+void gui_start() {
+    // The window and its builder live until the process ends; the workers refer to their widgets.
+    // They are kept before the window is dressed, so a failure there leaves nothing half torn down.
+    static main_window main;
+    main = make_main_window();
+    dress_main_window();
+
+    build_panels();
+
+    // Started only now that every panel exists, so every field of Store they read is set.
+    start_click_worker();
+    start_hotkey_watcher();
+
+    set_start_click_type();
+    write_thread_line();
+    run_main_window(*main.window);
 }
 
 } // namespace module

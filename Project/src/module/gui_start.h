@@ -1,9 +1,58 @@
 // Start-up after the scale rate is known: the main window, the panels, the workers, the event loop.
 #pragma once
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "Project/gui/gui.h"
+#include "Project/toolkit/toolkit.h"
 
 namespace module {
 
-// Builds everything, runs the event loop and returns when the main window has been closed.
+// Builds everything, runs the event loop and returns when the main window has been closed. It runs
+// the steps below, in the order they are declared.
+
+// The main window and the builder of its panels. The builder refers to the window: destroy it first.
+struct main_window {
+    std::unique_ptr<toolkit::MainWindow> window;
+    std::unique_ptr<GUI> builder;
+};
+
+inline constexpr const wchar_t* main_window_icon = L"./Project/static/favicon.ico";
+
+// Makes the main window and its builder, which copies Store::screen_scale_rate now, and publishes
+// them in Store::init_window and Store::root.
+main_window make_main_window();
+
+// Gives the main window of Store::root its title, fixed size and icon, and puts it at the top-left
+// corner of the screen; throws when the icon file cannot be read.
+void dress_main_window(const std::wstring& icon = main_window_icon);
+
+enum class panel { background_click, position, window_information, control };
+
+// Start-up's order: the background-click panel first, since it publishes the fields the workers read.
+inline constexpr std::array<panel, 4> panels_in_order{panel::background_click, panel::position,
+                                                      panel::window_information, panel::control};
+
+// Builds the named panels through Store::root, always in start-up's order, whatever order they are
+// named in.
+void build_panels(std::span<const panel> which = panels_in_order);
+
+// The workers, each on a background thread of its own that runs until the process ends. They read
+// the fields the panels publish: start them only once the panels exist.
+void start_click_worker();
+void start_hotkey_watcher();
+
+// Sets the click type to left, as the panel's radio buttons show it at first.
+void set_start_click_type();
+
+// The one diagnostic line: how many threads the program runs now.
+void write_thread_line();
+
+// Shows the main window and runs the event loop until it has been closed.
+void run_main_window(toolkit::MainWindow& window);
+
 void gui_start();
 
 } // namespace module

@@ -1,0 +1,45 @@
+// The program in the test's own process, made by start-up's own steps: the main window and its
+// builder, the panels a test asks for, and every field of Store at its start value.
+#pragma once
+#include <initializer_list>
+#include <string>
+
+#include "Project/gui/gui.h"
+#include "Project/src/module/gui_start.h"
+#include "Project/toolkit/toolkit.h"
+
+namespace support {
+
+// While it lives, Store holds what start-up leaves there after the panels are built: the scale rate,
+// the main window, its builder and what the panels publish; the target, the running state and the
+// hotkey request are at their start values, and the picker's queries are the system's. The workers,
+// the click type and the event loop stay with the test, which runs the steps of module for them.
+// On destruction, and when a step of the constructor fails, Store goes back to its start values
+// before the builder and then the window are destroyed, so no field points at a destroyed widget.
+// The fields are the process's own: one Program at a time.
+class Program {
+  public:
+    // icon: the window's icon file; the program's own relative path by default, which a test finds
+    // in a ScratchDir. Panels are built in start-up's order, whatever order they are named in.
+    Program(double rate, std::initializer_list<module::panel> panels,
+            const std::wstring& icon = module::main_window_icon);
+    ~Program();
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    toolkit::MainWindow& window() const { return *main_.window; }
+    GUI& builder() const { return *main_.builder; }
+
+  private:
+    void tear_down() noexcept;
+
+    module::main_window main_;
+};
+
+// The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
+std::wstring shipped_icon();
+
+// Every field of Store at its start value, with the given scale rate.
+void reset_store(double rate);
+
+} // namespace support
