@@ -268,7 +268,7 @@ TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
         answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
         sent = true;
     });
-    hotkey_test::within(press.what, 5000ms, [&] {
+    support::must_return(press.what, 5000ms, [&] {
         // The capture ends by moving the focus away from the field.
         EXPECT_TRUE(support::wait_until(
             [&] {

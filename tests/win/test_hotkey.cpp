@@ -168,8 +168,9 @@ TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
     std::string out;
     {
         support::StdCapture capture(STD_OUTPUT_HANDLE);
-        hotkey_test::within("get_key_value while clicking runs", std::chrono::milliseconds(1000),
-                            [&] { module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2}); });
+        support::must_return("get_key_value while clicking runs", std::chrono::milliseconds(1000), [&] {
+            module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+        });
         out = capture.text();
     }
     EXPECT_EQ(out, "脚本启动中……\n");

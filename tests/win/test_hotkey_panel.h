@@ -22,41 +22,6 @@ inline HWND hwnd_of(const toolkit::Container& c) {
     return reinterpret_cast<HWND>(c.handle());
 }
 
-// A step that must return within a limit of its own. A step that hangs cannot be unwound, and would
-// otherwise hold the test until CTest's timeout: when the limit passes first, the test program says
-// what did not return and ends at once with a failure.
-class Deadline {
-  public:
-    Deadline(const char* what, std::chrono::milliseconds limit)
-        : what_(what), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-        watch_ = std::thread([this, limit] {
-            if (WaitForSingleObject(done_, static_cast<DWORD>(limit.count())) == WAIT_OBJECT_0) return;
-            std::fprintf(stderr, "FAILED: %s did not return within %lld ms\n", what_,
-                         static_cast<long long>(limit.count()));
-            std::fflush(stderr);
-            TerminateProcess(GetCurrentProcess(), 3);
-        });
-    }
-    ~Deadline() {
-        SetEvent(done_);
-        watch_.join();
-        CloseHandle(done_);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
-
-  private:
-    const char* what_;
-    HANDLE done_;
-    std::thread watch_;
-};
-
-// Runs step under a Deadline.
-template <class Step> void within(const char* what, std::chrono::milliseconds limit, Step&& step) {
-    Deadline deadline(what, limit);
-    step();
-}
-
 // The main window, its builder and the background-click panel; clicking stopped, no target, no
 // request pending. The click worker is not started: no click message is ever sent. The window is
 // shown only where keys must reach it (under Wine without a window manager, taking a shown window
