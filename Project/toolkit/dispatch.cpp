@@ -203,16 +203,4 @@ bool run_on_gui_thread(const std::function<void()>& work) {
     return true;
 }
 
-bool ask_yes_no(std::wstring_view title, std::wstring_view message) {
-    HWND owner = nullptr;
-    const std::wstring caption(title), text(message);
-    // The box belongs to the active main window of this thread, if there is one.
-    HWND active = GetActiveWindow();
-    if (active != nullptr) owner = active;
-    const int answer =
-        MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
-    if (answer == 0) platform::throw_last_error("MessageBox");
-    return answer == IDYES;
-}
-
 } // namespace toolkit

@@ -29,6 +29,10 @@ enum class FontRole { message, label };
 // of the process.
 HFONT font_for(FontRole role, double rate, std::wstring_view text);
 
+// A face for the system's question box when its own message font cannot show text (Wine's has no
+// Chinese), at the system's size; null when the box's own font shows it. Lives for the process.
+HFONT question_box_font(std::wstring_view text);
+
 // The font a control draws with (WM_GETFONT), or the stock GUI font.
 HFONT window_font(HWND window);
 

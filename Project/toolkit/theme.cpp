@@ -2,6 +2,7 @@
 
 #include <cwchar>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -117,6 +118,25 @@ const std::vector<platform::installed_face>& installed_chinese_faces() {
     return faces;
 }
 
+// Wine has no "微软雅黑", and its message font has no Chinese: the first installed face that shows
+// text, the faces Windows ships first, made at the size and weight asked for.
+std::optional<std::pair<LOGFONTW, HFONT>> chinese_font_showing(const LOGFONTW& asked,
+                                                               std::wstring_view text) {
+    std::vector<std::wstring> names;
+    for (const platform::installed_face& face : installed_chinese_faces())
+        names.push_back(face.name);
+    for (const std::wstring& name : logic::chinese_face_order(names)) {
+        LOGFONTW candidate = asked;
+        wcsncpy(candidate.lfFaceName, name.c_str(), LF_FACESIZE - 1);
+        candidate.lfFaceName[LF_FACESIZE - 1] = L'\0';
+        for (const platform::installed_face& face : installed_chinese_faces())
+            if (face.name == name) candidate.lfCharSet = face.charset;
+        if (!platform::font_shows(candidate, text)) continue;
+        if (HFONT font = keep(candidate)) return std::pair{candidate, font};
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 HFONT font_for(FontRole role, double rate, std::wstring_view text) {
@@ -132,26 +152,27 @@ HFONT font_for(FontRole role, double rate, std::wstring_view text) {
         return choice.font;
     }
     choice.shown += text;
-    // Wine has no "微软雅黑", and its message font has no Chinese: take an installed face that shows
-    // every text so far, the faces Windows ships first.
-    std::vector<std::wstring> names;
-    for (const platform::installed_face& face : installed_chinese_faces())
-        names.push_back(face.name);
-    for (const std::wstring& name : logic::chinese_face_order(names)) {
-        LOGFONTW candidate = asked;
-        wcsncpy(candidate.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-        candidate.lfFaceName[LF_FACESIZE - 1] = L'\0';
-        for (const platform::installed_face& face : installed_chinese_faces())
-            if (face.name == name) candidate.lfCharSet = face.charset;
-        if (!platform::font_shows(candidate, choice.shown)) continue;
-        HFONT font = keep(candidate);
-        if (font == nullptr) continue;
-        choice.logfont = candidate;
-        choice.font = font;
-        break;
-    }
     // With no face that shows them all, the font stays as it was.
+    if (const auto replacement = chinese_font_showing(asked, choice.shown)) {
+        choice.logfont = replacement->first;
+        choice.font = replacement->second;
+    }
     return choice.font;
+}
+
+HFONT question_box_font(std::wstring_view text) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return nullptr;
+    // The box is laid out by the system at its own DPI, so its font keeps the system's size.
+    if (platform::font_shows(metrics.lfMessageFont, text)) return nullptr;
+    static std::map<std::wstring, HFONT> made;
+    const std::wstring key(text);
+    if (const auto found = made.find(key); found != made.end()) return found->second;
+    const auto replacement = chinese_font_showing(metrics.lfMessageFont, text);
+    HFONT font = replacement ? replacement->second : nullptr;
+    made.emplace(key, font);
+    return font;
 }
 
 HFONT window_font(HWND window) {

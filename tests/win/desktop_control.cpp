@@ -46,6 +46,8 @@ TEST_F(Kill, AnsweredNoStartsNothing) {
     method::kill();
     EXPECT_TRUE(answer.answered());
     EXPECT_TRUE(answer.message_shown());
+    // Also where the system's own font has no Chinese (Wine's).
+    EXPECT_TRUE(answer.message_readable());
     EXPECT_TRUE(StartRecorder::starts.empty());
 }
 

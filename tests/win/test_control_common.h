@@ -18,6 +18,7 @@
 
 #include "Project/gui/gui.h"
 #include "Project/logic/utf8.h"
+#include "Project/platform/fonts.h"
 #include "Project/platform/process_start.h"
 #include "Project/platform/shell_open.h"
 #include "Project/src/globals/store.h"
@@ -197,7 +198,9 @@ class BoxAnswer {
                     if (box == nullptr || !IsWindowVisible(box)) return false;
                     HWND pressed = GetDlgItem(box, button);
                     if (pressed == nullptr) return false;
-                    message_shown_ = support::find_child(box, L"Static", expected_message) != nullptr;
+                    HWND message = support::find_child(box, L"Static", expected_message);
+                    message_shown_ = message != nullptr;
+                    message_readable_ = message != nullptr && readable(message, expected_message);
                     SendMessageW(pressed, BM_CLICK, 0, 0);
                     answered_ = true;
                     return true;
@@ -222,10 +225,32 @@ class BoxAnswer {
         return message_shown_;
     }
 
+    // Whether the message is drawn in a font that has its glyphs, and fits the control that shows it.
+    bool message_readable() {
+        join();
+        return message_readable_;
+    }
+
   private:
+    static bool readable(HWND control, const std::wstring& text) {
+        const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
+        LOGFONTW logfont{};
+        if (font == nullptr || GetObjectW(font, sizeof logfont, &logfont) == 0) return false;
+        if (!platform::font_shows(logfont, text)) return false;
+        RECT client{}, needed{};
+        GetClientRect(control, &client);
+        HDC dc = GetDC(control);
+        const HGDIOBJ previous = SelectObject(dc, font);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_NOPREFIX);
+        SelectObject(dc, previous);
+        ReleaseDC(control, dc);
+        return needed.right <= client.right && needed.bottom <= client.bottom;
+    }
+
     std::thread thread_;
     std::atomic<bool> answered_{false};
     std::atomic<bool> message_shown_{false};
+    std::atomic<bool> message_readable_{false};
 };
 
 // The main window with its builder, as start-up leaves them, and the panel built on it.
