@@ -23,8 +23,9 @@ inline void unhook(HHOOK h) noexcept {
 } // namespace detail
 
 using unique_kernel_handle = unique_handle<HANDLE, close_kernel_handle>;
-// CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not null.
+// CreateToolhelp32Snapshot and CreateFileW fail with INVALID_HANDLE_VALUE, not null.
 using unique_snapshot = unique_handle<HANDLE, close_kernel_handle, -1>;
+using unique_file = unique_handle<HANDLE, close_kernel_handle, -1>;
 using unique_icon = unique_handle<HICON, destroy_icon_handle>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
 using unique_bitmap = unique_handle<HBITMAP, delete_gdi_object>;

@@ -93,15 +93,13 @@ bool is_folder(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-// CreateFileW fails with INVALID_HANDLE_VALUE, not NULL; the owner holds NULL then.
-unique_kernel_handle create_file(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
-    HANDLE file =
-        CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return unique_kernel_handle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+unique_file create_file(const std::wstring& path, DWORD access, DWORD share, DWORD disposition) {
+    return unique_file(
+        CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 std::vector<std::uint8_t> read_whole_file(const std::wstring& path) {
-    unique_kernel_handle file;
+    unique_file file;
     // Every sharing is allowed: a copy that moves its new file over this one is not refused.
     const DWORD code = retry_while_held([&](bool& again) {
         file = create_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -115,7 +113,8 @@ std::vector<std::uint8_t> read_whole_file(const std::wstring& path) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) throw_file_error("GetFileSizeEx", path, GetLastError());
     constexpr LONGLONG largest = 256ll << 20; // far beyond any picture the tool reads
-    if (size.QuadPart > largest) throw_file_error("GetFileSizeEx", path, ERROR_FILE_TOO_LARGE);
+    if (size.QuadPart > largest)
+        throw error("read \"" + logic::to_utf8(path) + "\"", "larger than any picture the tool reads");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -140,7 +139,7 @@ std::wstring own_name_beside(const std::wstring& path) {
 void replace_file(const std::wstring& path, const void* data, std::size_t size) {
     const std::wstring own = own_name_beside(path);
     {
-        unique_kernel_handle file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
+        unique_file file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
         if (!file) throw_file_error("CreateFileW", path, GetLastError());
         const auto* bytes = static_cast<const std::uint8_t*>(data);
         std::size_t done = 0;
