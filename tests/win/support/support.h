@@ -183,9 +183,9 @@ class ClickLog;
 
 // Moves the pointer to an exact pixel of the virtual desktop and returns once the move has taken
 // effect, so that a press sent next lands there: the pointer reads back there, under Wine the window
-// under it has answered after the move (no crossing of an earlier move is still to come from the
-// display), and, with the log of a click target under the point, the target has taken a mouse move
-// there. Throws std::runtime_error when that does not happen within pointer_bound.
+// under it has answered after the move, and, with the log of a click target under the point, the
+// target has taken a mouse move there. Throws std::runtime_error when that does not happen within
+// pointer_bound.
 void move_pointer(POINT point, const ClickLog* under = nullptr);
 void press(Button button = Button::left);
 void release(Button button = Button::left);

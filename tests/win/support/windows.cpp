@@ -145,12 +145,11 @@ bool pointer_at(POINT point) {
     return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
 }
 
-// Under Wine the X11 driver follows a move through SendInput by moving the X pointer, and the program
-// whose window is under the pointer hears of that from the X server (as a crossing of its window) and
-// hands the position back to the system when it next takes its X events. Taken late, after the test has
-// moved on, that puts the pointer back where it was, and a press sent meanwhile lands there. A window
-// answers a sent message only between its X events, so once its thread has answered twice after the
-// move, and the pointer still reads back at the point, nothing of an earlier move is on its way.
+// Under Wine a press sent right after a move was seen to land at the point of the move before: the
+// X11 driver moves the X pointer after the system's cursor, and the program under the pointer takes
+// what the X server tells it between its messages, so it may hand the system an earlier position late.
+// So the window under the point must have answered after the move (twice: the first answer may come
+// before its thread has looked at the display again) while the pointer still reads back there.
 void settle_under(POINT point) {
     const HWND under = WindowFromPoint(point);
     if (under == nullptr || under == GetDesktopWindow()) return;
