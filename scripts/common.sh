@@ -37,9 +37,18 @@ kestrova_phase_end() {
     kestrova_phase_report+=$(printf '%-28s %8s s  %s' "$kestrova_phase_name" "$seconds" "$status")$'\n'
 }
 
+# dpkg lists a package once per architecture it is known for (wine32:amd64 and wine32:i386 beside a
+# 64-bit one, say); it counts as installed when it is installed for this machine's own architecture,
+# or is one for all.
 kestrova_installed() {
-    [ "$(dpkg-query -W -f='${db:Status-Status}' "$1" 2>/dev/null)" = installed ]
+    local arch
+    arch=$(dpkg --print-architecture) || return 1
+    dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' "$1" 2>/dev/null |
+        awk -v arch="$arch" '$1 == "installed" && ($2 == arch || $2 == "all") { found = 1 } END { exit !found }'
 }
+
+# How long apt-get waits for the package lock that another apt-get or dpkg holds, in seconds.
+KESTROVA_APT_LOCK_WAIT=${KESTROVA_APT_LOCK_WAIT:-600}
 
 # Installs with apt-get only what is missing; the package index is refreshed only when something is.
 kestrova_ensure_packages() {
@@ -54,9 +63,25 @@ kestrova_ensure_packages() {
         sudo=(sudo)
     fi
     kestrova_log "installing: ${missing[*]}"
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
+    # Another run (or the system's own updates) may hold a lock: wait for it rather than fail. The
+    # install waits by itself; the update does not for the lock of the package lists, so it is tried
+    # again while that is its error.
+    local wait=(-o "DPkg::Lock::Timeout=$KESTROVA_APT_LOCK_WAIT") status
+    local until=$((SECONDS + KESTROVA_APT_LOCK_WAIT))
+    kestrova_tmpdir
+    while :; do
+        status=0
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive LC_MESSAGES=C apt-get "${wait[@]}" update -q \
+            2>"$kestrova_tmp/apt-update.err" || status=$?
+        cat "$kestrova_tmp/apt-update.err" >&2
+        [ "$status" -ne 0 ] || break
+        grep -q 'Could not get lock' "$kestrova_tmp/apt-update.err" && [ "$SECONDS" -lt "$until" ] ||
+            return "$status"
+        kestrova_log "waiting for the lock of the package lists"
+        sleep 5
+    done
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
-        apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
+        apt-get "${wait[@]}" install -y -q --no-install-recommends "${missing[@]}" </dev/null
 }
 
 # Wine is installed without its recommendations (sound, printing, GStreamer, ...), but its X11 driver
@@ -111,7 +136,10 @@ kestrova_start_xvfb() {
 }
 
 # The Wine prefix lives in the build folder and is made once. Its marker says "incomplete" until the
-# last step is done, so a prefix left half-made by an interrupted run is made again.
+# last step is done, so a prefix left half-made by an interrupted run is made again. A complete one
+# names what made it: the set-up below, Wine's version and the architectures Wine is installed for. A
+# prefix made by a 64-bit Wine alone does not start programs once 32-bit Wine is added ("could not
+# load kernel32.dll"), so a prefix made by another Wine is made again too.
 kestrova_wine_env() {
     # A WINEPREFIX already in the environment is not used: this prefix may be deleted and made again.
     export WINEPREFIX=${KESTROVA_WINEPREFIX:-$KESTROVA_ROOT/build/mingw/wineprefix}
@@ -119,10 +147,21 @@ kestrova_wine_env() {
     kestrova_prefix_marker=$WINEPREFIX/.kestrova-prefix
 }
 
+# What the marker of a complete prefix says: the set-up's version, `wine --version` and the
+# architectures Wine's libraries are installed for.
+kestrova_prefix_stamp() {
+    local version architectures
+    version=$(wine --version 2>/dev/null) || version=unknown
+    architectures=$(dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' libwine 2>/dev/null |
+        awk '$1 == "installed" { print $2 }' | sort | tr '\n' ' ')
+    printf 'set-up %s\n%s\narchitectures %s\n' "$KESTROVA_PREFIX_VERSION" "$version" "${architectures% }"
+}
+
 kestrova_prepare_prefix() {
     kestrova_wine_env
-    local ready=
-    [ "$(cat "$kestrova_prefix_marker" 2>/dev/null)" != "$KESTROVA_PREFIX_VERSION" ] || ready=1
+    local ready= stamp
+    stamp=$(kestrova_prefix_stamp)
+    [ "$(cat "$kestrova_prefix_marker" 2>/dev/null)" != "$stamp" ] || ready=1
     # Replace only a prefix of ours, or any Wine prefix: never a folder that is something else.
     if [ -z "$ready" ] && [ -d "$WINEPREFIX" ] && [ ! -e "$kestrova_prefix_marker" ] &&
         [ ! -e "$WINEPREFIX/drive_c" ] && [ ! -e "$WINEPREFIX/system.reg" ] && [ -n "$(ls -A "$WINEPREFIX")" ]; then
@@ -133,7 +172,14 @@ kestrova_prepare_prefix() {
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
     [ -z "$ready" ] || return 0
-    kestrova_log "creating the Wine prefix $WINEPREFIX"
+    if [ -e "$kestrova_prefix_marker" ]; then
+        kestrova_log "creating the Wine prefix $WINEPREFIX again: it was made by"
+        sed 's/^/    /' "$kestrova_prefix_marker" >&2
+        printf '  and this is\n' >&2
+        printf '%s\n' "$stamp" | sed 's/^/    /' >&2
+    else
+        kestrova_log "creating the Wine prefix $WINEPREFIX"
+    fi
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
     echo incomplete >"$kestrova_prefix_marker"
@@ -143,7 +189,7 @@ kestrova_prepare_prefix() {
     WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i
     # The registry reaches the disk when the server ends; only then is the prefix complete.
     wineserver -w
-    echo "$KESTROVA_PREFIX_VERSION" >"$kestrova_prefix_marker"
+    printf '%s\n' "$stamp" >"$kestrova_prefix_marker"
 }
 
 # One persistent server for the whole run, warmed once: otherwise every Wine start pays for a new one.
@@ -151,6 +197,22 @@ kestrova_start_wineserver() {
     kestrova_wine_used=1
     wineserver -p
     wine cmd /c exit
+}
+
+# Under Wine the desktop's process (explorer.exe /desktop) is started by the first program that needs
+# the desktop, inherits its standard error and ends only a moment after the last program has left the
+# desktop. Started by a test, it would hold that test's output open, and CTest waits for that. So a
+# program that holds the desktop for the whole run (tests/win/fixtures/hold_desktop.cpp) is started
+# first, and the desktop's process is its; it says "ready" once the desktop exists.
+kestrova_hold_desktop() {
+    local program=$1 ready=
+    kestrova_wine_used=1
+    kestrova_tmpdir
+    mkfifo "$kestrova_tmp/desktop-ready"
+    wine "$program" </dev/null >"$kestrova_tmp/desktop-ready" 2>/dev/null &
+    if ! read -r -t 30 ready <"$kestrova_tmp/desktop-ready" || [ "$ready" != ready ]; then
+        kestrova_die "the Wine desktop did not start for $program"
+    fi
 }
 
 kestrova_cleanup() {

@@ -64,6 +64,21 @@ bool pointer_at(POINT p) {
     return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
 }
 
+// The window's thread's keyboard focus and mouse capture, as the system keeps them for any thread.
+GUITHREADINFO thread_state(HWND window) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info)) return GUITHREADINFO{};
+    return info;
+}
+bool focused(HWND window) {
+    return thread_state(window).hwndFocus == window && GetForegroundWindow() == GetAncestor(window, GA_ROOT);
+}
+// Whether window holds the mouse (a capture of another thread reads as none through GetCapture).
+bool held_by(HWND window) {
+    return thread_state(window).hwndCapture == window;
+}
+
 std::wstring decimal(HWND window) {
     return std::to_wstring(reinterpret_cast<std::uintptr_t>(window));
 }
@@ -138,13 +153,17 @@ class Tool {
     HWND interval_field() const { return field_of_clicking(false); }
     HWND hotkey_field() const { return field_of_clicking(true); }
 
-    // Clicks a control with the real pointer.
+    // Clicks a control with the real pointer (the click waits until the pointer is there).
     void press(HWND control) const {
         ASSERT_TRUE(shown(control));
-        const POINT at = support::center_of(control);
-        support::move_pointer(at);
-        ASSERT_TRUE(support::wait_until([&] { return pointer_at(at); }, 5s));
-        support::click(at);
+        support::click(support::center_of(control));
+    }
+
+    // Clicks a field and waits until it has the keyboard focus, so that keys sent next go to it.
+    void focus(HWND field) const {
+        ASSERT_NO_FATAL_FAILURE(press(field));
+        ASSERT_TRUE(support::wait_until([&] { return focused(field); }, 5s))
+            << "the click did not give the field the keyboard focus";
     }
 
     void start_clicking() {
@@ -161,7 +180,7 @@ class Tool {
     // Replaces the interval field's text by typing, as a user would.
     void type_interval(const std::wstring& text) {
         HWND field = interval_field();
-        ASSERT_NO_FATAL_FAILURE(press(field));
+        ASSERT_NO_FATAL_FAILURE(focus(field));
         support::tap(VK_END);
         for (int i = 0; i < 8; ++i)
             support::tap(VK_BACK);
@@ -179,8 +198,9 @@ class Tool {
         ASSERT_NE(point_field, nullptr);
         const POINT from = support::center_of(finder_canvas);
         support::move_pointer(from);
-        ASSERT_TRUE(support::wait_until([&] { return pointer_at(from); }, 5s));
         support::press_left();
+        ASSERT_TRUE(support::wait_until([&] { return held_by(finder_canvas); }, 5s))
+            << "the press on the finder did not begin a drag";
         for (int i = 1; i <= steps; ++i) {
             const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             support::move_pointer(p);
@@ -459,7 +479,8 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
     EXPECT_TRUE(support::wait_until([&] { return keys_up('X') >= x_seen + 2; }, 5s))
         << "the hotkey's releases reach the program that has the focus";
 
-    // Capture F2: click into the hotkey field and tap it.
+    // Capture F2: click into the hotkey field and tap it. The click starts the capture, which holds the
+    // tool's thread from then on: the foreground is what can be waited for.
     ASSERT_NO_FATAL_FAILURE(tool.press(hotkey));
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == tool.main(); }, 5s));
     // A user holds a key for a moment: the capture waits for the next key event, which must be F2's

@@ -81,7 +81,7 @@ TEST_F(Desktop, EachButtonClickIsRecordedWithItsMessagesAndPosition) {
     for (const Case& c : cases) {
         // Apart in space and time, so no two clicks make a double click.
         const POINT at{300 + static_cast<LONG>(expected) * 60, 300 + static_cast<LONG>(expected) * 20};
-        support::click(at, c.button);
+        support::click(at, c.button, &target.log());
         expected += 2;
         const auto log = entries(target, expected);
         ASSERT_EQ(log.size(), expected);
@@ -101,8 +101,8 @@ TEST_F(Desktop, EachButtonClickIsRecordedWithItsMessagesAndPosition) {
 TEST_F(Desktop, TwoQuickClicksMakeADoubleClick) {
     support::ClickTarget target;
     const POINT at = support::center_of(target.hwnd());
-    support::click(at);
-    support::click(at);
+    support::click(at, Button::left, &target.log());
+    support::click(at, Button::left, &target.log());
     const auto log = entries(target, 4);
     ASSERT_EQ(log.size(), 4u);
     EXPECT_EQ(log[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
@@ -116,7 +116,7 @@ TEST_F(Desktop, ADragPressesAtTheStartAndReleasesAtTheEnd) {
     options.rect = RECT{100, 100, 600, 500};
     support::ClickTarget target(options);
     const POINT from{180, 200}, to{520, 430};
-    support::drag(from, to, 12);
+    support::drag(from, to, 12, Button::left, &target.log());
     const auto log = entries(target, 2);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
@@ -133,7 +133,7 @@ TEST_F(Desktop, AClickOnTheChildIsRecordedAsTheChilds) {
     options.child = true;
     support::ClickTarget target(options);
     const POINT at = support::center_of(target.child());
-    support::click(at, Button::right);
+    support::click(at, Button::right, &target.log());
     const auto log = entries(target, 2);
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0].message, static_cast<UINT>(WM_RBUTTONDOWN));
@@ -146,7 +146,7 @@ TEST_F(Desktop, AClickOnTheChildIsRecordedAsTheChilds) {
 TEST_F(Desktop, KeysReachTheFocusedTargetWithBothCodes) {
     support::ClickTarget target;
     // A click activates the target and gives it the keyboard focus.
-    support::click(support::center_of(target.hwnd()));
+    support::click(support::center_of(target.hwnd()), Button::left, &target.log());
     ASSERT_TRUE(entries(target, 2).size() == 2);
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, 5s));
 
@@ -180,7 +180,7 @@ TEST_F(Desktop, KeysReachTheFocusedTargetWithBothCodes) {
 
 TEST_F(Desktop, KeysHeldWithAltArriveAsSystemKeys) {
     support::ClickTarget target;
-    support::click(support::center_of(target.hwnd()));
+    support::click(support::center_of(target.hwnd()), Button::left, &target.log());
     ASSERT_EQ(entries(target, 2).size(), 2u);
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, 5s));
     support::key_down(VK_MENU);

@@ -29,7 +29,9 @@ struct ClickLogHeader {
     std::atomic<std::uint32_t> dropped;
     // WM_MOUSEMOVE messages taken from the queue, by any window of the target; not logged as entries.
     std::atomic<std::uint32_t> moves;
-    std::uint32_t reserved;
+    // The screen point of the last of them (its MSG.pt), as click_log_point packs it; written before
+    // moves is raised.
+    std::atomic<std::uint32_t> last_move;
 };
 
 inline constexpr std::uint32_t click_log_capacity = 65536;
@@ -39,6 +41,11 @@ inline constexpr std::uint64_t click_log_bytes =
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free, "the count is shared between processes");
 static_assert(sizeof(ClickEntry) == 32);
 static_assert(sizeof(ClickLogHeader) % alignof(ClickEntry) == 0);
+
+// A screen point in 32 bits: x in the low half, y in the high half, each as a 16-bit two's complement.
+inline constexpr std::uint32_t click_log_point(std::int32_t x, std::int32_t y) {
+    return (static_cast<std::uint32_t>(x) & 0xFFFFu) | ((static_cast<std::uint32_t>(y) & 0xFFFFu) << 16);
+}
 
 inline ClickEntry* click_log_entries(ClickLogHeader* header) {
     return reinterpret_cast<ClickEntry*>(header + 1);

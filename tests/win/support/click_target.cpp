@@ -37,6 +37,10 @@ std::uint32_t ClickLog::dropped() const {
 std::uint32_t ClickLog::moves() const {
     return header_->moves.load(std::memory_order_acquire);
 }
+bool ClickLog::last_move_at(POINT screen) const {
+    moves(); // acquire: the point written before the count
+    return header_->last_move.load(std::memory_order_relaxed) == click_log_point(screen.x, screen.y);
+}
 std::int64_t ClickLog::frequency() const {
     return header_->qpc_frequency;
 }

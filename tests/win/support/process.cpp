@@ -1,6 +1,7 @@
 // Scratch folders, child processes and waiting with a deadline.
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -233,12 +234,18 @@ std::optional<DWORD> Process::wait(milliseconds timeout) {
 void Process::terminate(UINT exit_code) {
     if (running() && !TerminateProcess(process_.get(), exit_code) && running())
         platform::throw_last_error("TerminateProcess");
-    WaitForSingleObject(process_.get(), INFINITE);
+    {
+        Deadline deadline("the end of the terminated process " + std::to_string(pid_), process_end_bound);
+        WaitForSingleObject(process_.get(), static_cast<DWORD>(process_end_bound.count()) * 2);
+    }
     finish_capture();
 }
 
 void Process::finish_capture() {
     if (capture_ == nullptr) return;
+    // The readers end when every writer has closed its end; a process the child started and handed
+    // its output to would keep them reading after the child's end.
+    Deadline deadline("the end of the output of process " + std::to_string(pid_), process_end_bound);
     if (capture_->output_reader.joinable()) capture_->output_reader.join();
     if (capture_->errors_reader.joinable()) capture_->errors_reader.join();
 }

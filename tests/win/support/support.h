@@ -73,6 +73,10 @@ struct ProcessOptions {
     bool capture_output = false; // read standard output and error into strings
 };
 
+// How long a child may take to end once terminated, or its output to close once it has ended, before
+// the test program is ended as hung (see Deadline).
+inline constexpr milliseconds process_end_bound{30000};
+
 // A started child process. With capture_output its standard output and error go through pipes that
 // background threads drain, so the child never blocks on a full pipe. The child is terminated on
 // destruction if it is still running.
@@ -91,7 +95,7 @@ class Process {
     // Waits (pumping this thread's messages) for the child to end; its exit code, or nothing on
     // timeout. Once it returns a code, all captured output has been read.
     std::optional<DWORD> wait(milliseconds timeout);
-    // Ends the child at once (if it still runs) and waits for it.
+    // Ends the child at once (if it still runs) and waits for it, within process_end_bound.
     void terminate(UINT exit_code = 1);
 
     // What the child wrote so far; complete after wait() has returned a code.
@@ -172,8 +176,17 @@ POINT to_client(HWND window, POINT screen);
 
 enum class Button { left, right, middle };
 
-// Moves the pointer to an exact pixel of the virtual desktop.
-void move_pointer(POINT point);
+// How long input may take to take effect before the test fails.
+inline constexpr milliseconds pointer_bound{10000};
+
+class ClickLog;
+
+// Moves the pointer to an exact pixel of the virtual desktop and returns once the move has taken
+// effect, so that a press sent next lands there: the pointer reads back there, under Wine the window
+// under it has answered after the move, and, with the log of a click target under the point, the
+// target has taken a mouse move there. Throws std::runtime_error when that does not happen within
+// pointer_bound.
+void move_pointer(POINT point, const ClickLog* under = nullptr);
 void press(Button button = Button::left);
 void release(Button button = Button::left);
 inline void press_left() {
@@ -182,10 +195,11 @@ inline void press_left() {
 inline void release_left() {
     release(Button::left);
 }
-// Moves to point, presses and releases.
-void click(POINT point, Button button = Button::left);
-// Presses at from, moves to to in steps equal moves, releases there.
-void drag(POINT from, POINT to, int steps = 10, Button button = Button::left);
+// Moves to point (as move_pointer), presses and releases.
+void click(POINT point, Button button = Button::left, const ClickLog* under = nullptr);
+// Presses at from, moves to to in steps equal moves (each as move_pointer), releases there.
+void drag(POINT from, POINT to, int steps = 10, Button button = Button::left,
+          const ClickLog* under = nullptr);
 // Keys carry both the virtual-key code and the scan code (MapVirtualKeyW), and the extended flag
 // for the extended keys (arrows, Insert/Delete/Home/End/Page keys, right Ctrl/Alt, ...).
 void key_down(WORD vk);
@@ -214,7 +228,9 @@ class ClickLog {
 
     std::uint32_t count() const;
     std::uint32_t dropped() const;
-    std::uint32_t moves() const;             // WM_MOUSEMOVE messages the target has taken from its queue
+    std::uint32_t moves() const; // WM_MOUSEMOVE messages the target has taken from its queue
+    // Whether the last WM_MOUSEMOVE the target took was for the pointer at this screen point.
+    bool last_move_at(POINT screen) const;
     std::vector<ClickEntry> entries() const; // a snapshot of the complete entries
     // Waits (pumping messages) until at least n entries are in the log.
     bool wait_for_count(std::uint32_t n, milliseconds timeout) const;

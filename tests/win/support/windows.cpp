@@ -1,5 +1,7 @@
 // Finding and reading windows, real input through SendInput, and GDI handle counts.
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 #include "Project/platform/error.h"
 #include "tests/win/support/support.h"
@@ -138,15 +140,54 @@ INPUT key_input(WORD vk, bool down) {
     return input;
 }
 
+bool pointer_at(POINT point) {
+    POINT now{};
+    return GetCursorPos(&now) && now.x == point.x && now.y == point.y;
+}
+
+// Under Wine a press sent right after a move was seen to land at the point of the move before: the
+// X11 driver moves the X pointer after the system's cursor, and the program under the pointer takes
+// what the X server tells it between its messages, so it may hand the system an earlier position late.
+// So the window under the point must have answered after the move (twice: the first answer may come
+// before its thread has looked at the display again) while the pointer still reads back there.
+void settle_under(POINT point) {
+    const HWND under = WindowFromPoint(point);
+    if (under == nullptr || under == GetDesktopWindow()) return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(under, &pid);
+    // This thread's own windows take their X events while it waits below.
+    for (int round = 0; round < 2; ++round) {
+        if (pid == GetCurrentProcessId()) {
+            pump_messages();
+        } else {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(under, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+                                static_cast<UINT>(pointer_bound.count()), &ignored);
+        }
+    }
+}
+
 } // namespace
 
-void move_pointer(POINT point) {
+void move_pointer(POINT point, const ClickLog* under) {
     INPUT input = mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK);
     input.mi.dx =
         normalise(point.x, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN));
     input.mi.dy =
         normalise(point.y, GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
     send({input});
+    const auto where = [&] { return std::to_string(point.x) + "," + std::to_string(point.y); };
+    if (!wait_until([&] { return pointer_at(point); }, pointer_bound))
+        throw std::runtime_error("the pointer did not reach " + where() + " within " +
+                                 std::to_string(pointer_bound.count()) + " ms");
+    static const bool wine = running_under_wine();
+    if (wine) settle_under(point);
+    if (under != nullptr &&
+        !wait_until([&] { return under->last_move_at(point) && pointer_at(point); }, pointer_bound))
+        throw std::runtime_error("the click target took no mouse move at " + where() + " within " +
+                                 std::to_string(pointer_bound.count()) + " ms");
+    if (!wait_until([&] { return pointer_at(point); }, pointer_bound))
+        throw std::runtime_error("the pointer went back from " + where() + " and stayed away");
 }
 
 void press(Button button) {
@@ -156,19 +197,20 @@ void release(Button button) {
     send({mouse_input(button_flag(button, false))});
 }
 
-void click(POINT point, Button button) {
-    move_pointer(point);
+void click(POINT point, Button button, const ClickLog* under) {
+    move_pointer(point, under);
     press(button);
     release(button);
 }
 
-void drag(POINT from, POINT to, int steps, Button button) {
-    move_pointer(from);
+void drag(POINT from, POINT to, int steps, Button button, const ClickLog* under) {
+    move_pointer(from, under);
     press(button);
     steps = std::max(steps, 1);
     for (int i = 1; i <= steps; ++i)
         move_pointer(POINT{from.x + static_cast<LONG>((to.x - from.x) * static_cast<long long>(i) / steps),
-                           from.y + static_cast<LONG>((to.y - from.y) * static_cast<long long>(i) / steps)});
+                           from.y + static_cast<LONG>((to.y - from.y) * static_cast<long long>(i) / steps)},
+                     under);
     release(button);
 }
 

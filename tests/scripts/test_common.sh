@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Tests of scripts/common.sh with stand-ins for dpkg, dpkg-query, apt-get and Wine's commands on PATH:
+# which packages count as installed, when apt-get is called, and when the Wine prefix is made again.
+# Prints one line per failed check; exits non-zero when any failed.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-scripts.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+bin=$work/bin
+mkdir -p "$bin"
+
+# `dpkg-query -W -f=FORMAT PACKAGE` fills FORMAT's status and architecture fields once for each line
+# of $work/db/PACKAGE ("STATUS ARCH", one line per architecture dpkg knows the package for), with
+# nothing between them, as dpkg-query does; it fails as for an unknown name when there is no file.
+cat >"$bin/dpkg-query" <<'STAND_IN'
+#!/usr/bin/env bash
+format=
+for arg; do
+    case $arg in -f=*) format=${arg#-f=} ;; esac
+done
+package=${*: -1}
+[ -f "$KESTROVA_TEST_DB/$package" ] || { echo "dpkg-query: no packages found matching $package" >&2; exit 1; }
+while read -r status arch; do
+    out=${format//'${db:Status-Status}'/$status}
+    printf '%b' "${out//'${Architecture}'/$arch}"
+done <"$KESTROVA_TEST_DB/$package"
+STAND_IN
+cat >"$bin/dpkg" <<'STAND_IN'
+#!/bin/sh
+[ "$1" = --print-architecture ] && echo amd64
+STAND_IN
+cat >"$bin/apt-get" <<'STAND_IN'
+#!/bin/sh
+echo "apt-get $*" >>"$KESTROVA_TEST_CALLS"
+STAND_IN
+cat >"$bin/wine" <<'STAND_IN'
+#!/bin/sh
+[ "$1" = --version ] && cat "$KESTROVA_TEST_WINE_VERSION"
+STAND_IN
+cat >"$bin/wineboot" <<'STAND_IN'
+#!/bin/sh
+echo wineboot >>"$KESTROVA_TEST_CALLS"
+mkdir -p "$WINEPREFIX/drive_c" && touch "$WINEPREFIX/system.reg"
+STAND_IN
+printf '#!/bin/sh\nexit 0\n' >"$bin/wineserver"
+chmod +x "$bin"/*
+
+export PATH=$bin:$PATH KESTROVA_TEST_DB=$work/db KESTROVA_TEST_CALLS=$work/calls
+export KESTROVA_TEST_WINE_VERSION=$work/wine-version
+mkdir -p "$KESTROVA_TEST_DB"
+echo 'wine-8.0 (Debian 8.0~repack-4)' >"$KESTROVA_TEST_WINE_VERSION"
+
+failures=0
+fail() {
+    echo "FAILED: $*"
+    failures=$((failures + 1))
+}
+package() { # package NAME "STATUS ARCH"...
+    local name=$1
+    shift
+    printf '%s\n' "$@" >"$KESTROVA_TEST_DB/$name"
+}
+
+# Each case runs in a shell of its own, as scripts/test and scripts/run source the file.
+in_common() {
+    (
+        # shellcheck source=scripts/common.sh
+        source "$root/scripts/common.sh"
+        trap kestrova_cleanup EXIT
+        "$@"
+    )
+}
+
+# --- Which packages count as installed -------------------------------------------------------------
+
+package wine64-both 'installed amd64' 'installed i386'
+package wine-all 'installed all'
+package only-foreign 'not-installed amd64' 'installed i386'
+package only-native 'installed amd64' 'not-installed i386'
+package removed 'config-files amd64'
+package half 'half-configured amd64'
+package none 'not-installed amd64'
+for p in wine64-both wine-all only-native; do
+    in_common kestrova_installed "$p" || fail "$p counts as not installed"
+done
+for p in only-foreign removed half none unknown-package; do
+    ! in_common kestrova_installed "$p" || fail "$p counts as installed"
+done
+
+# --- apt-get runs only for what is missing ---------------------------------------------------------
+
+: >"$KESTROVA_TEST_CALLS"
+in_common kestrova_ensure_packages wine64-both wine-all only-native >/dev/null 2>&1 ||
+    fail "kestrova_ensure_packages failed with everything installed"
+[ ! -s "$KESTROVA_TEST_CALLS" ] || fail "apt-get ran with everything installed: $(cat "$KESTROVA_TEST_CALLS")"
+
+: >"$KESTROVA_TEST_CALLS"
+in_common kestrova_ensure_packages wine64-both only-foreign >/dev/null 2>&1 ||
+    fail "kestrova_ensure_packages failed with a package missing"
+grep -q 'install .* only-foreign$' "$KESTROVA_TEST_CALLS" || fail "the missing package was not installed"
+grep -q 'DPkg::Lock::Timeout=' "$KESTROVA_TEST_CALLS" || fail "apt-get does not wait for the lock"
+! grep -q 'wine64-both' "$KESTROVA_TEST_CALLS" || fail "an installed package was installed again"
+
+# --- The prefix is made again when Wine is not the one that made it --------------------------------
+
+export KESTROVA_WINEPREFIX=$work/prefix
+prepare() {
+    : >"$KESTROVA_TEST_CALLS"
+    in_common kestrova_prepare_prefix >/dev/null 2>&1 || fail "kestrova_prepare_prefix failed ($1)"
+}
+made() { grep -q wineboot "$KESTROVA_TEST_CALLS"; }
+
+package libwine 'installed amd64' 'not-installed i386'
+prepare "first run"
+made || fail "no prefix was made on the first run"
+prepare "second run"
+! made || fail "the prefix was made again with the same Wine"
+
+package libwine 'installed amd64' 'installed i386'
+prepare "32-bit Wine added"
+made || fail "the prefix was kept after 32-bit Wine was added"
+prepare "after 32-bit Wine"
+! made || fail "the prefix was made again with the same two architectures"
+
+echo 'wine-9.0 (Debian 9.0~repack-1)' >"$KESTROVA_TEST_WINE_VERSION"
+prepare "Wine upgraded"
+made || fail "the prefix was kept after Wine was upgraded"
+
+echo incomplete >"$KESTROVA_WINEPREFIX/.kestrova-prefix"
+prepare "half made"
+made || fail "a half-made prefix was kept"
+
+rm -rf "$KESTROVA_WINEPREFIX"
+mkdir -p "$KESTROVA_WINEPREFIX"
+echo mine >"$KESTROVA_WINEPREFIX/notes.txt"
+: >"$KESTROVA_TEST_CALLS"
+! in_common kestrova_prepare_prefix >/dev/null 2>&1 || fail "a folder that is no Wine prefix was taken"
+[ -f "$KESTROVA_WINEPREFIX/notes.txt" ] || fail "a folder that is no Wine prefix was replaced"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures checks failed"
+    exit 1
+fi
+echo "all checks of scripts/common.sh passed"
