@@ -390,8 +390,12 @@ int run_event_loop();
 // the event loop has ended. Called on the GUI thread, it runs work at once.
 bool run_on_gui_thread(const std::function<void()>& work);
 
+// What a question asks about: a warning comes before something that cannot be undone, so it shows
+// the warning icon and no is the answer that Enter alone gives.
+enum class Question { plain, warning };
+
 // A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
-bool ask_yes_no(std::wstring_view title, std::wstring_view message);
+bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain);
 
 // The face, point size and LOGFONT height of a widget's font; points at the DPI of its layout
 // (96 x the rate of its container).
