@@ -4,6 +4,7 @@
 // run_on_gui_thread, which any thread may call. Positions and sizes are pixels as doubles; they are
 // rounded to whole pixels only where they reach Windows, and the requested values stay readable.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Project/platform/image_file.h"
 #include "Project/platform/owner.h"
 #include "Project/platform/types.h"
 
@@ -205,8 +207,9 @@ class Image {
     Image& operator=(const Image&) = delete;
     ~Image();
     // Replaces the picture with the one in path; every canvas showing it repaints. On failure the
-    // previous picture stays and the failure is thrown.
-    void load(const std::wstring& path);
+    // previous picture stays and the failure is thrown. A file another program holds is waited for
+    // as long as patience (platform::read_image_file).
+    void load(const std::wstring& path, std::chrono::milliseconds patience = platform::start_up_patience);
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
     const std::wstring& path() const noexcept { return path_; }
