@@ -1,8 +1,10 @@
 // The event loop, work handed to the GUI thread from other threads, and the question box.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -42,6 +44,10 @@ struct dispatcher {
     DWORD gui_thread = 0;
     bool open = false;
     bool loop = false;
+    // The running timers by their IDs; only the GUI thread touches them. A WM_TIMER that a stopped
+    // timer left in the queue finds no timer here.
+    std::map<UINT_PTR, Timer*> timers;
+    UINT_PTR last_timer = 0;
 
     void run_pending() {
         for (;;) {
@@ -86,6 +92,15 @@ dispatcher& the_dispatcher() {
 std::intptr_t dispatch_window::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
     if (message == run_message) {
         the_dispatcher().run_pending();
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        const auto& timers = the_dispatcher().timers;
+        if (const auto found = timers.find(wparam); found != timers.end()) {
+            // A copy: the tick may stop its timer, or destroy it, while it runs.
+            const std::function<void()> tick = window_access::tick(*found->second);
+            if (tick) tick();
+        }
         return 0;
     }
     return Window::on_message(message, wparam, lparam);
@@ -157,6 +172,33 @@ int run_event_loop() {
     // After the loop no widget may be touched any more: waiting workers are told so.
     detail::close_dispatcher();
     return code;
+}
+
+Timer::~Timer() {
+    stop();
+}
+
+void Timer::start(std::chrono::milliseconds period, std::function<void()> tick) {
+    stop();
+    detail::dispatcher& d = detail::the_dispatcher();
+    const UINT_PTR id = ++d.last_timer;
+    const auto ms =
+        static_cast<UINT>(std::clamp<long long>(period.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    if (d.window == nullptr || SetTimer(d.window, id, ms, nullptr) == 0)
+        platform::throw_last_error("SetTimer");
+    tick_ = std::move(tick);
+    id_ = id;
+    window_ = d.window;
+    d.timers[id] = this;
+}
+
+void Timer::stop() noexcept {
+    if (id_ == 0) return;
+    detail::dispatcher& d = detail::the_dispatcher();
+    KillTimer(static_cast<HWND>(window_), id_);
+    d.timers.erase(id_);
+    id_ = 0;
+    tick_ = nullptr;
 }
 
 bool run_on_gui_thread(const std::function<void()>& work) {

@@ -136,11 +136,18 @@ class Entry : public Widget {
     Style style() const noexcept { return style_; }
     bool read_only() const;
     TextVar* variable() const noexcept { return variable_; }
-    // Runs before the control's own handling of each key press (WM_KEYDOWN and WM_SYSKEYDOWN).
+    // Runs before the control's own handling of each key press (WM_KEYDOWN and WM_SYSKEYDOWN). A
+    // field with a handler is a key field, not a text field: it takes no input-method composition
+    // (it has no input context), and it takes every key but Tab and Shift+Tab, which move the focus
+    // on as in any dialog.
     void on_key_press(std::function<void(const KeyPress&)> handler);
     void on_key_press(std::function<void()> handler);
+    // Keys for which refused returns true do not type: neither their presses nor the characters they
+    // make reach the field.
+    void refuse_keys(std::function<bool(const KeyPress&)> refused);
     // Gives the field the keyboard focus.
     void focus();
+    bool has_focus() const;
 
   private:
     friend class Container;
@@ -150,10 +157,14 @@ class Entry : public Widget {
     bool on_command(unsigned code) override;
     // Shows the variable's value; the field's own change notice is not taken for typing.
     void show_variable();
+    // Subclasses the control, once, for the key handler and the refused keys.
+    void watch_keys();
     Style style_;
     TextVar* variable_;
     std::function<void(const KeyPress&)> key_press_;
-    bool key_hook_ = false; // the key presses are watched (the control is subclassed)
+    std::function<bool(const KeyPress&)> refused_;
+    std::uint32_t refused_key_ = 0; // the key whose press was refused, until its release
+    bool key_hook_ = false;         // the key presses are watched (the control is subclassed)
 };
 
 // A push button (BUTTON, drawn in its style's colour).
@@ -384,6 +395,26 @@ class TextVar {
     std::wstring value_;
     std::vector<Entry*> entries_;
     std::vector<RadioButton*> radios_;
+};
+
+// A timer of the GUI thread: tick runs there, from the event loop, every period from start() until
+// stop() or the timer's end. Made, started and stopped on the GUI thread. A tick may stop or restart
+// its own timer.
+class Timer {
+  public:
+    Timer() = default;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    ~Timer();
+    void start(std::chrono::milliseconds period, std::function<void()> tick);
+    void stop() noexcept;
+    bool running() const noexcept { return id_ != 0; }
+
+  private:
+    friend struct detail::window_access;
+    std::uintptr_t id_ = 0;
+    void* window_ = nullptr; // HWND of the dispatcher that sends its ticks
+    std::function<void()> tick_;
 };
 
 // Runs the event loop until the main window is destroyed; returns the loop's exit code.

@@ -18,6 +18,7 @@ std::unique_ptr<toolkit::TextVar> click_type_var;
 } // namespace
 
 void background_click_group_module() {
+    end_key_capture();
     toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
     background_click_labelframe = std::make_unique<GUI>(group);
     GUI& builder = *background_click_labelframe;
