@@ -147,6 +147,19 @@ bool loop_running() noexcept {
 
 } // namespace detail
 
+namespace {
+
+// One message as the event loop runs it: the keyboard moves the focus through the controls of the
+// window (Tab, Shift+Tab) as in a dialog, and everything else goes to its window.
+void run_message(MSG& message) {
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    if (top != nullptr && IsDialogMessageW(top, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+} // namespace
+
 int run_event_loop() {
     detail::dispatcher& d = detail::the_dispatcher();
     detail::ensure_dispatcher();
@@ -163,10 +176,7 @@ int run_event_loop() {
             code = 1;
             break;
         }
-        HWND top = GetAncestor(message.hwnd, GA_ROOT);
-        if (top != nullptr && IsDialogMessageW(top, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        run_message(message);
     }
     d.loop = false;
     // After the loop no widget may be touched any more: waiting workers are told so.
@@ -199,6 +209,19 @@ void Timer::stop() noexcept {
     d.timers.erase(id_);
     id_ = 0;
     tick_ = nullptr;
+}
+
+bool run_waiting_messages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Left for the loop that owns the thread, as GetMessage would have found it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        run_message(message);
+    }
+    return true;
 }
 
 bool run_on_gui_thread(const std::function<void()>& work) {

@@ -181,6 +181,8 @@ class Button : public Widget {
         : Widget(parent), style_(style), on_press_(std::move(on_press)) {}
     bool on_command(unsigned code) override;
     bool on_draw_item(const void* item) override;
+    // Enter presses the button as Space does (the control is subclassed for it).
+    void take_enter();
     Style style_;
     std::function<void()> on_press_;
 };
@@ -300,6 +302,12 @@ class Container : public Window {
     Group& add_group(std::wstring_view text, Style style);
 
     const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
+    // The labelled groups made in it, in the order they were made.
+    const std::vector<std::unique_ptr<Group>>& groups() const noexcept { return groups_; }
+
+    // Puts the widgets that take the focus in reading order for the keyboard (Tab): row by row from
+    // the top, each row from left to right, by the places asked for. Nothing moves on the screen.
+    void order_focus_by_rows();
 
   protected:
     Container() = default;
@@ -371,6 +379,10 @@ class MainWindow : public Container {
     platform::owned_icon small_icon_;
 };
 
+// Puts sibling windows (groups, widgets) in this order for the keyboard's focus, ahead of their other
+// siblings; nothing moves on the screen.
+void set_focus_order(const std::vector<const Window*>& in_order);
+
 // An observable text value. Bound entries show it; bound radio buttons are checked when it equals
 // their value.
 class TextVar {
@@ -419,6 +431,10 @@ class Timer {
 
 // Runs the event loop until the main window is destroyed; returns the loop's exit code.
 int run_event_loop();
+
+// Runs the messages waiting for the calling thread as the event loop runs them, and returns when
+// none is left; false when it met the quit message, which it leaves waiting.
+bool run_waiting_messages();
 
 // Runs work on the GUI thread and waits until it has run. Returns false, without running it, once
 // the event loop has ended. Called on the GUI thread, it runs work at once.

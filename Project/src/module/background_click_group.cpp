@@ -3,8 +3,12 @@
 #include "Project/src/module/background_click_group.h"
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/method/hotkey.h"
+#include "Project/platform/keyboard_hook.h"
 #include "Project/src/globals/store.h"
 
 namespace module {
@@ -72,7 +76,16 @@ void background_click_group_module() {
     entry_var_hotkey->on_key_press(
         [&builder](const toolkit::KeyPress& key) { module::get_key_value(builder, key); });
 
-    Store::background_click_entry_var_time = builder.entry_value.at(L"entry_var_time");
+    // The hotkey works while the interval field has the focus too; there it only starts and stops
+    // clicking, and types nothing into the interval.
+    toolkit::Entry* entry_var_time = builder.entry_value.at(L"entry_var_time");
+    entry_var_time->refuse_keys([](const toolkit::KeyPress& key) {
+        const std::optional<std::wstring> hotkey = method::hotkey_in_force();
+        return hotkey && !hotkey->empty() &&
+               platform::key_event_name(key.virtual_key, key.scan_code, key.extended) == *hotkey;
+    });
+
+    Store::background_click_entry_var_time = entry_var_time;
     Store::background_click_entry_var_hotkey = entry_var_hotkey;
 
     // One place for both; the click engine keeps exactly one of them shown.
