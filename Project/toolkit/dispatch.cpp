@@ -10,6 +10,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/toolkit/internal.h"
 
@@ -97,9 +98,14 @@ std::intptr_t dispatch_window::on_message(unsigned message, std::uintptr_t wpara
     if (message == WM_TIMER) {
         const auto& timers = the_dispatcher().timers;
         if (const auto found = timers.find(wparam); found != timers.end()) {
-            // A copy: the tick may stop its timer, or destroy it, while it runs.
-            const std::function<void()> tick = window_access::tick(*found->second);
-            if (tick) tick();
+            try {
+                // A copy: the tick may stop its timer, or destroy it, while it runs.
+                const std::function<void()> tick = window_access::tick(*found->second);
+                if (tick) tick();
+            } catch (...) {
+                // Nothing may leave a window procedure; the next tick comes all the same.
+                platform::debug_failure(L"a timer's tick");
+            }
         }
         return 0;
     }

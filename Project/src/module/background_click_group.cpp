@@ -2,12 +2,14 @@
 // two error tips, published into Store for the click engine and the hotkey watcher.
 #include "Project/src/module/background_click_group.h"
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "Project/gui/gui.h"
 #include "Project/method/hotkey.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/keyboard_hook.h"
 #include "Project/src/globals/store.h"
 
@@ -79,10 +81,16 @@ void background_click_group_module() {
     // The hotkey works while the interval field has the focus too; there it only starts and stops
     // clicking, and types nothing into the interval.
     toolkit::Entry* entry_var_time = builder.entry_value.at(L"entry_var_time");
-    entry_var_time->refuse_keys([](const toolkit::KeyPress& key) {
-        const std::optional<std::wstring> hotkey = method::hotkey_in_force();
-        return hotkey && !hotkey->empty() &&
-               platform::key_event_name(key.virtual_key, key.scan_code, key.extended) == *hotkey;
+    entry_var_time->refuse_keys([](const toolkit::KeyPress& key) noexcept {
+        try {
+            const std::optional<std::wstring> hotkey = method::hotkey_in_force();
+            return hotkey && !hotkey->empty() &&
+                   platform::key_event_name(key.virtual_key, key.scan_code, key.extended) == *hotkey;
+        } catch (const std::exception&) {
+            // Out of memory while naming the key: it types as any key does.
+            platform::debug_failure(L"the interval field's refusal of the hotkey");
+            return false;
+        }
     });
 
     Store::background_click_entry_var_time = entry_var_time;
