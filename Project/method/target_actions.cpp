@@ -61,8 +61,9 @@ void set_down() {
 
 void kill() {
     try {
-        // The question comes first, with or without a target.
-        if (!toolkit::ask_yes_no(L"提示", L"是否关闭该进程？")) return;
+        // The question comes first, with or without a target. Ending a process cannot be undone, so
+        // Enter alone answers no.
+        if (!toolkit::ask_yes_no(L"提示", L"是否关闭该进程？", toolkit::Question::warning)) return;
         if (!have_target()) return;
         // Once the picked process has ended, its ID, and the image name too, may belong to another
         // program: nothing is ended then.

@@ -5,6 +5,7 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
@@ -72,17 +73,19 @@ bool held_by_another(DWORD code) {
     return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION || code == ERROR_ACCESS_DENIED;
 }
 
-// Runs attempt until it succeeds, fails for a reason that waiting does not mend, or a short while has
+// Runs attempt until it succeeds, fails for a reason that waiting does not mend, or patience has
 // passed; returns its last error code, 0 for success. attempt(again) returns 0 or an error code, and
-// clears again when it knows that waiting cannot help.
-template <class Attempt> DWORD retry_while_held(Attempt attempt) {
-    constexpr ULONGLONG patience_ms = 2000;
-    const ULONGLONG deadline = GetTickCount64() + patience_ms;
-    for (DWORD pause = 1;; pause = pause < 16 ? pause * 2 : pause) {
+// clears again when it knows that waiting cannot help. No pause runs past the patience.
+template <class Attempt> DWORD retry_while_held(std::chrono::milliseconds patience, Attempt attempt) {
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + patience;
+    for (std::chrono::milliseconds pause{1};; pause = std::min(pause * 2, std::chrono::milliseconds(16))) {
         bool again = true;
         const DWORD code = attempt(again);
-        if (code == 0 || !again || !held_by_another(code) || GetTickCount64() >= deadline) return code;
-        Sleep(pause);
+        if (code == 0 || !again || !held_by_another(code)) return code;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) return code;
+        Sleep(static_cast<DWORD>(std::min(pause, left).count()));
     }
 }
 
@@ -98,10 +101,10 @@ unique_file create_file(const std::wstring& path, DWORD access, DWORD share, DWO
         CreateFileW(path.c_str(), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-std::vector<std::uint8_t> read_whole_file(const std::wstring& path) {
+std::vector<std::uint8_t> read_whole_file(const std::wstring& path, std::chrono::milliseconds patience) {
     unique_file file;
     // Every sharing is allowed: a copy that moves its new file over this one is not refused.
-    const DWORD code = retry_while_held([&](bool& again) {
+    const DWORD code = retry_while_held(patience, [&](bool& again) {
         file = create_file(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            OPEN_EXISTING);
         if (file) return DWORD{0};
@@ -136,7 +139,8 @@ std::wstring own_name_beside(const std::wstring& path) {
 }
 
 // Writes data to a file of this copy's own beside path, then moves it over path in one step.
-void replace_file(const std::wstring& path, const void* data, std::size_t size) {
+void replace_file(const std::wstring& path, const void* data, std::size_t size,
+                  std::chrono::milliseconds patience) {
     const std::wstring own = own_name_beside(path);
     {
         unique_file file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
@@ -155,7 +159,14 @@ void replace_file(const std::wstring& path, const void* data, std::size_t size) 
             done += wrote;
         }
     }
-    const DWORD code = retry_while_held([&](bool& again) {
+    const DWORD code = retry_while_held(patience, [&](bool& again) {
+        // Windows refuses to replace a read-only file, as access denied, and no waiting mends that;
+        // Wine would replace it all the same. The user who made it read-only wants it kept, on either.
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+            again = false;
+            return DWORD{ERROR_ACCESS_DENIED};
+        }
         if (MoveFileExW(own.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) return DWORD{0};
         const DWORD failed = GetLastError();
         again = !is_folder(path);
@@ -193,11 +204,11 @@ ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const logic::pixel_buffer& pixe
 
 } // namespace
 
-logic::pixel_buffer read_image_file(const std::wstring& path) {
+logic::pixel_buffer read_image_file(const std::wstring& path, std::chrono::milliseconds patience) {
     IWICImagingFactory* wic = factory();
     // Decoded from a copy in memory: the file is open only while it is read, so another copy of the
     // tool can replace it at any moment but that one.
-    std::vector<std::uint8_t> bytes = read_whole_file(path);
+    std::vector<std::uint8_t> bytes = read_whole_file(path, patience);
     ComPtr<IWICStream> stream;
     check_file(wic->CreateStream(stream.GetAddressOf()), "IWICImagingFactory::CreateStream", path);
     check_file(stream->InitializeFromMemory(bytes.data(), static_cast<DWORD>(bytes.size())),
@@ -217,7 +228,8 @@ logic::pixel_buffer read_image_file(const std::wstring& path) {
     return copy_out(converter.Get(), path);
 }
 
-void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool alpha) {
+void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool alpha,
+               std::chrono::milliseconds patience) {
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4)
         throw std::invalid_argument("write_png: the pixel buffer is not width x height x 4 bytes");
@@ -268,7 +280,7 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool
         HGLOBAL memory;
         ~unlock() { GlobalUnlock(memory); }
     } unlocked{memory};
-    replace_file(path, encoded, static_cast<std::size_t>(status.cbSize.QuadPart));
+    replace_file(path, encoded, static_cast<std::size_t>(status.cbSize.QuadPart), patience);
 }
 
 logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height) {

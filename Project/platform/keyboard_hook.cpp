@@ -138,9 +138,17 @@ bool start_hook() noexcept {
     }
 }
 
+// The key of a key-down message. With an input method on, the message of a field that has an input
+// context carries VK_PROCESSKEY, and only its scan code still names the key.
+std::uint32_t real_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept {
+    if (virtual_key != VK_PROCESSKEY || scan_code == 0) return virtual_key;
+    return MapVirtualKeyW(scan_code | (extended ? 0xE000u : 0u), MAPVK_VSC_TO_VK_EX);
+}
+
 // The key as a low-level hook reports it: the hook sees the left and right Shift, Ctrl and Alt where
 // a window sees one virtual key for both.
-std::uint32_t sided_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept {
+std::uint32_t sided_key(std::uint32_t message_key, std::uint32_t scan_code, bool extended) noexcept {
+    const std::uint32_t virtual_key = real_key(message_key, scan_code, extended);
     switch (virtual_key) {
     case VK_SHIFT:
         if (scan_code == 0x36) return VK_RSHIFT;
@@ -154,6 +162,27 @@ std::uint32_t sided_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool
     }
 }
 
+// The key of a left and right pair that stands for both sides, for the sided keys.
+std::uint32_t either_side(std::uint32_t sided) noexcept {
+    switch (sided) {
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+        return VK_SHIFT;
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return VK_CONTROL;
+    case VK_LMENU:
+    case VK_RMENU:
+        return VK_MENU;
+    default:
+        return sided;
+    }
+}
+
+bool held(int key) noexcept {
+    return (GetAsyncKeyState(key) & 0x8000) != 0;
+}
+
 } // namespace
 
 bool install_keyboard_hook() noexcept {
@@ -165,28 +194,44 @@ void set_key_release_handler(key_release_handler handler) noexcept {
     release_handler.store(handler, std::memory_order_release);
 }
 
+key_release_watch::key_release_watch(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
+                                     std::chrono::milliseconds limit)
+    : key_(sided_key(virtual_key, scan_code, extended) & 0xFF), either_side_(either_side(key_)) {
+    release_event();
+    // Counted in before the count is read, so the hook sets the event for a release after that read.
+    waiters.fetch_add(1, std::memory_order_seq_cst);
+    releases_at_start_ = releases_by_key[key_].load(std::memory_order_acquire);
+    deadline_ = std::chrono::steady_clock::now() + limit;
+}
+
+key_release_watch::~key_release_watch() {
+    waiters.fetch_sub(1, std::memory_order_seq_cst);
+}
+
+std::optional<key_release> key_release_watch::look() const {
+    if (releases_by_key[key_].load(std::memory_order_acquire) != releases_at_start_)
+        return key_release::passed;
+    // The system's own state of the key ends the watch where no release can reach the hook any more:
+    // it passed before the watch began, or the key was never down, or the hook is gone. A key of a
+    // pair is held while either side reads held: Wine keeps an injected right Shift as the left one.
+    if (!held(static_cast<int>(key_)) && !held(static_cast<int>(either_side_))) return key_release::not_held;
+    if (std::chrono::steady_clock::now() >= deadline_) return key_release::limit_passed;
+    return std::nullopt;
+}
+
 key_release wait_key_release(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
                              std::chrono::milliseconds limit) {
-    const std::uint32_t key = sided_key(virtual_key, scan_code, extended) & 0xFF;
+    const key_release_watch watch(virtual_key, scan_code, extended, limit);
     const HANDLE event = release_event();
-    // Counted before the first look, so a release after that look sets the event.
-    waiters.fetch_add(1, std::memory_order_seq_cst);
-    struct Leave {
-        ~Leave() { waiters.fetch_sub(1, std::memory_order_seq_cst); }
-    } leave;
-    const std::uint32_t start = releases_by_key[key].load(std::memory_order_acquire);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        if (releases_by_key[key].load(std::memory_order_acquire) != start) return key_release::passed;
-        // The system's own state of the key ends the wait where no release can reach the hook any
-        // more: it passed before the call, or the key was never down, or the hook is gone.
-        if ((GetAsyncKeyState(static_cast<int>(key)) & 0x8000) == 0) return key_release::not_held;
+        if (const std::optional<key_release> ended = watch.look()) return *ended;
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return key_release::limit_passed;
         // The release sets the event; the poll catches the release that Windows applies to the key's
         // state only after the hook has passed it on.
-        const auto wait = static_cast<DWORD>(std::min(left, held_poll).count());
+        const auto wait =
+            static_cast<DWORD>(std::clamp(left, std::chrono::milliseconds(1), held_poll).count());
         if (event != nullptr) {
             WaitForSingleObject(event, wait);
         } else {
@@ -211,7 +256,8 @@ void remove_keyboard_hook() noexcept {
     if (const HHOOK hook = live_hook.load(std::memory_order_acquire)) UnhookWindowsHookEx(hook);
 }
 
-std::wstring key_event_name(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) {
+std::wstring key_event_name(std::uint32_t message_key, std::uint32_t scan_code, bool extended) {
+    const std::uint32_t virtual_key = real_key(message_key, scan_code, extended);
     if (scan_code == 0) {
         // Keys injected with a virtual key alone arrive without a scan code. The extended form puts
         // 0xE0 or 0xE1 in the high byte for keys of the extended block.

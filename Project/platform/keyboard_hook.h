@@ -5,6 +5,7 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,16 +29,37 @@ void set_key_release_handler(key_release_handler handler) noexcept;
 
 enum class key_release { passed, not_held, limit_passed };
 
-// Waits for the release of one key, named by the codes of its key-down message (virtual key, scan
-// code, extended flag). Ends with `passed` when the key's release reaches the hook during the wait;
-// with `not_held` as soon as the system holds the key up, so also when its release passed before the
-// call, when no real key was pressed (a posted key-down message) and when the hook is gone; and with
-// `limit_passed` when the key is still held after limit. Repeated presses of a held key do not end it.
+// The release of one key, looked for without waiting: made at the key's press from the codes of its
+// key-down message (virtual key, scan code, extended flag; a key an input method took, VK_PROCESSKEY,
+// by its scan code), and asked whenever it suits the caller. Any thread may keep one.
+class key_release_watch {
+  public:
+    key_release_watch(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
+                      std::chrono::milliseconds limit);
+    ~key_release_watch();
+    key_release_watch(const key_release_watch&) = delete;
+    key_release_watch& operator=(const key_release_watch&) = delete;
+
+    // Nothing while the key is still held within the limit. Otherwise `passed` once the key's
+    // release has reached the hook since the watch began; `not_held` as soon as the system holds the
+    // key up, so also when its release passed before the watch began, when no real key was pressed (a
+    // posted key-down message) and when the hook is gone; `limit_passed` when the key is still held
+    // after limit. Repeated presses of a held key change nothing.
+    std::optional<key_release> look() const;
+
+  private:
+    std::uint32_t key_;
+    std::uint32_t either_side_; // VK_SHIFT, VK_CONTROL or VK_MENU for a key of such a pair, else key_
+    std::uint32_t releases_at_start_;
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+// Waits on the calling thread for what a key_release_watch made now would say.
 key_release wait_key_release(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
                              std::chrono::milliseconds limit);
 
-// Whether a thread waits in wait_key_release now: a driver that holds a key down can release it
-// once the press has been taken up.
+// Whether a key's release is watched for now: a driver that holds a key down can release it once
+// the press has been taken up.
 bool key_event_awaited() noexcept;
 
 // How many key events the hook has seen; lets a caller tell that a key it injected has passed the hook.
@@ -51,7 +73,8 @@ std::uint64_t keyboard_hook_losses() noexcept;
 void remove_keyboard_hook() noexcept;
 
 // The name the hook gives a key as the system reports it. Injected keys may come with scan code 0;
-// the scan code and the extended flag are then derived from the virtual key.
+// the scan code and the extended flag are then derived from the virtual key. A key-down message
+// whose key an input method took (VK_PROCESSKEY) is named by its scan code.
 std::wstring key_event_name(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended);
 
 } // namespace platform

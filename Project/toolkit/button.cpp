@@ -6,8 +6,40 @@ namespace toolkit {
 
 using detail::hwnd_of;
 
+namespace {
+
+constexpr UINT_PTR enter_hook_id = 2;
+
+// The system's button is pressed with Space; here Enter is Space to it, down and up, so the button
+// shows itself pushed while Enter is held and is pressed when Enter comes up.
+LRESULT CALLBACK enter_as_space(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                                DWORD_PTR) {
+    switch (message) {
+    case WM_GETDLGCODE:
+        // Asked by the dialog manager, which would otherwise take Enter for the window's default button.
+        if (const auto* key = reinterpret_cast<const MSG*>(lparam);
+            key != nullptr && key->message == WM_KEYDOWN && key->wParam == VK_RETURN)
+            return DLGC_WANTMESSAGE | DefSubclassProc(window, message, wparam, lparam);
+        break;
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+        if (wparam == VK_RETURN) return DefSubclassProc(window, message, VK_SPACE, lparam);
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, &enter_as_space, enter_hook_id);
+        break;
+    }
+    return DefSubclassProc(window, message, wparam, lparam);
+}
+
+} // namespace
+
 void Button::press() {
     if (on_press_) on_press_();
+}
+
+void Button::take_enter() {
+    SetWindowSubclass(hwnd_of(window_), &enter_as_space, enter_hook_id, 0);
 }
 
 Geometry Button::natural_size() const {

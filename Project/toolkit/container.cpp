@@ -1,4 +1,7 @@
 // Containers: they make their widgets, keep them, and hand each child's notification back to it.
+#include <algorithm>
+#include <vector>
+
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
@@ -38,6 +41,29 @@ std::intptr_t Container::on_message(unsigned message, std::uintptr_t wparam, std
     return Window::on_message(message, wparam, lparam);
 }
 
+void set_focus_order(const std::vector<const Window*>& in_order) {
+    // The dialog manager moves the focus in the order of the siblings, top first: each goes right
+    // under the one before it.
+    HWND after = HWND_TOP;
+    for (const Window* window : in_order) {
+        HWND handle = reinterpret_cast<HWND>(window->handle());
+        SetWindowPos(handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        after = handle;
+    }
+}
+
+void Container::order_focus_by_rows() {
+    std::vector<const Widget*> stops;
+    for (const auto& child : children_)
+        if ((GetWindowLongPtrW(reinterpret_cast<HWND>(child->handle()), GWL_STYLE) & WS_TABSTOP) != 0)
+            stops.push_back(child.get());
+    std::stable_sort(stops.begin(), stops.end(), [](const Widget* a, const Widget* b) {
+        if (a->requested().y != b->requested().y) return a->requested().y < b->requested().y;
+        return a->requested().x < b->requested().x;
+    });
+    set_focus_order(std::vector<const Window*>(stops.begin(), stops.end()));
+}
+
 Widget& Container::adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
                          unsigned long style, void* font) {
     HWND window =
@@ -68,9 +94,12 @@ Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
 }
 
 Button& Container::add_button(std::wstring_view text, Style style, std::function<void()> on_press) {
-    return static_cast<Button&>(adopt(std::unique_ptr<Button>(new Button(this, style, std::move(on_press))),
-                                      WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
-                                      detail::font_for(detail::FontRole::message, layout_rate_, text)));
+    auto& button =
+        static_cast<Button&>(adopt(std::unique_ptr<Button>(new Button(this, style, std::move(on_press))),
+                                   WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
+                                   detail::font_for(detail::FontRole::message, layout_rate_, text)));
+    button.take_enter();
+    return button;
 }
 
 RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,

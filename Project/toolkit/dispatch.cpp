@@ -1,13 +1,16 @@
 // The event loop, work handed to the GUI thread from other threads, and the question box.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/toolkit/internal.h"
 
@@ -42,6 +45,10 @@ struct dispatcher {
     DWORD gui_thread = 0;
     bool open = false;
     bool loop = false;
+    // The running timers by their IDs; only the GUI thread touches them. A WM_TIMER that a stopped
+    // timer left in the queue finds no timer here.
+    std::map<UINT_PTR, Timer*> timers;
+    UINT_PTR last_timer = 0;
 
     void run_pending() {
         for (;;) {
@@ -88,6 +95,20 @@ std::intptr_t dispatch_window::on_message(unsigned message, std::uintptr_t wpara
         the_dispatcher().run_pending();
         return 0;
     }
+    if (message == WM_TIMER) {
+        const auto& timers = the_dispatcher().timers;
+        if (const auto found = timers.find(wparam); found != timers.end()) {
+            try {
+                // A copy: the tick may stop its timer, or destroy it, while it runs.
+                const std::function<void()> tick = window_access::tick(*found->second);
+                if (tick) tick();
+            } catch (...) {
+                // Nothing may leave a window procedure; the next tick comes all the same.
+                platform::debug_failure(L"a timer's tick");
+            }
+        }
+        return 0;
+    }
     return Window::on_message(message, wparam, lparam);
 }
 
@@ -132,6 +153,19 @@ bool loop_running() noexcept {
 
 } // namespace detail
 
+namespace {
+
+// One message as the event loop runs it: the keyboard moves the focus through the controls of the
+// window (Tab, Shift+Tab) as in a dialog, and everything else goes to its window.
+void run_message(MSG& message) {
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    if (top != nullptr && IsDialogMessageW(top, &message)) return;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+}
+
+} // namespace
+
 int run_event_loop() {
     detail::dispatcher& d = detail::the_dispatcher();
     detail::ensure_dispatcher();
@@ -148,15 +182,52 @@ int run_event_loop() {
             code = 1;
             break;
         }
-        HWND top = GetAncestor(message.hwnd, GA_ROOT);
-        if (top != nullptr && IsDialogMessageW(top, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        run_message(message);
     }
     d.loop = false;
     // After the loop no widget may be touched any more: waiting workers are told so.
     detail::close_dispatcher();
     return code;
+}
+
+Timer::~Timer() {
+    stop();
+}
+
+void Timer::start(std::chrono::milliseconds period, std::function<void()> tick) {
+    stop();
+    detail::dispatcher& d = detail::the_dispatcher();
+    const UINT_PTR id = ++d.last_timer;
+    const auto ms =
+        static_cast<UINT>(std::clamp<long long>(period.count(), USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM));
+    if (d.window == nullptr || SetTimer(d.window, id, ms, nullptr) == 0)
+        platform::throw_last_error("SetTimer");
+    tick_ = std::move(tick);
+    id_ = id;
+    window_ = d.window;
+    d.timers[id] = this;
+}
+
+void Timer::stop() noexcept {
+    if (id_ == 0) return;
+    detail::dispatcher& d = detail::the_dispatcher();
+    KillTimer(static_cast<HWND>(window_), id_);
+    d.timers.erase(id_);
+    id_ = 0;
+    tick_ = nullptr;
+}
+
+bool run_waiting_messages() {
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            // Left for the loop that owns the thread, as GetMessage would have found it.
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return false;
+        }
+        run_message(message);
+    }
+    return true;
 }
 
 bool run_on_gui_thread(const std::function<void()>& work) {

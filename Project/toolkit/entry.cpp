@@ -3,6 +3,8 @@
 
 #include "Project/toolkit/internal.h"
 
+#include <imm.h>
+
 namespace toolkit {
 
 using detail::hwnd_of;
@@ -20,22 +22,52 @@ struct writing_scope {
 
 constexpr UINT_PTR key_hook_id = 1;
 
+KeyPress key_press_of(WPARAM wparam, LPARAM lparam) noexcept {
+    const auto bits = static_cast<std::uint32_t>(lparam);
+    return KeyPress{static_cast<std::uint32_t>(wparam), (bits >> 16) & 0xFF, (bits & (1u << 24)) != 0,
+                    (bits & (1u << 30)) != 0};
+}
+
+// Tab, with or without Shift, as the dialog manager asks a control whether it wants it.
+bool is_tab(LPARAM lparam) noexcept {
+    const auto* message = reinterpret_cast<const MSG*>(lparam);
+    return message != nullptr && (message->message == WM_KEYDOWN || message->message == WM_CHAR) &&
+           message->wParam == (message->message == WM_KEYDOWN ? VK_TAB : L'\t');
+}
+
 // Only a field that watches its keys is subclassed: every other field is a bare EDIT, whose messages
 // pass through nothing of ours.
 LRESULT CALLBACK key_hook(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
-    const auto& key_press = detail::window_access::key_press(*reinterpret_cast<const Entry*>(data));
+    Entry& entry = detail::window_access::entry(data);
+    const auto& key_press = detail::window_access::key_press(entry);
+    std::uint32_t& refused_key = detail::window_access::refused_key(entry);
     switch (message) {
     case WM_GETDLGCODE:
-        // A field that watches key presses sees every key, Tab and Enter included.
-        if (key_press) return DLGC_WANTALLKEYS | DefSubclassProc(window, message, wparam, lparam);
+        // A key field sees every key, Enter and Esc included, but Tab: with it the user moves on.
+        if (key_press && !is_tab(lparam))
+            return DLGC_WANTALLKEYS | DefSubclassProc(window, message, wparam, lparam);
         break;
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        if (key_press) {
-            const auto bits = static_cast<std::uint32_t>(lparam);
-            key_press(KeyPress{static_cast<std::uint32_t>(wparam), (bits >> 16) & 0xFF,
-                               (bits & (1u << 24)) != 0, (bits & (1u << 30)) != 0});
+    case WM_SYSKEYDOWN: {
+        const KeyPress key = key_press_of(wparam, lparam);
+        if (detail::window_access::refused(entry, key)) {
+            refused_key = key.virtual_key;
+            return 0;
         }
+        if (refused_key != 0 && key.virtual_key != refused_key) refused_key = 0;
+        if (key_press) key_press(key);
+        break;
+    }
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        // What the refused press types, its repeats included, comes before its release.
+        if (refused_key != 0) return 0;
+        break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        if (wparam == refused_key) refused_key = 0;
         break;
     case WM_NCDESTROY:
         RemoveWindowSubclass(window, &key_hook, key_hook_id);
@@ -61,11 +93,28 @@ bool Entry::read_only() const {
     return (GetWindowLongPtrW(hwnd_of(window_), GWL_STYLE) & ES_READONLY) != 0;
 }
 
-void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
-    key_press_ = std::move(handler);
-    if (key_press_ && !key_hook_)
+void Entry::watch_keys() {
+    if (!key_hook_)
         key_hook_ =
             SetWindowSubclass(hwnd_of(window_), &key_hook, key_hook_id, reinterpret_cast<DWORD_PTR>(this));
+}
+
+void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
+    key_press_ = std::move(handler);
+    if (!key_press_) return;
+    watch_keys();
+    // With an input method on, a field with an input context receives VK_PROCESSKEY for the keys the
+    // method composes with; a key field takes keys, not text.
+    ImmAssociateContextEx(hwnd_of(window_), nullptr, 0);
+}
+
+void Entry::refuse_keys(std::function<bool(const KeyPress&)> refused) {
+    refused_ = std::move(refused);
+    if (refused_) watch_keys();
+}
+
+bool Entry::has_focus() const {
+    return GetFocus() == hwnd_of(window_);
 }
 
 void Entry::on_key_press(std::function<void()> handler) {

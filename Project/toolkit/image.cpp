@@ -18,8 +18,8 @@ Image::~Image() {
     }
 }
 
-void Image::load(const std::wstring& path) {
-    logic::pixel_buffer picture = platform::read_image_file(path);
+void Image::load(const std::wstring& path, std::chrono::milliseconds patience) {
+    logic::pixel_buffer picture = platform::read_image_file(path, patience);
 
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;

@@ -79,6 +79,10 @@ struct window_access {
     static const std::function<void(const KeyPress&)>& key_press(const Entry& entry) noexcept {
         return entry.key_press_;
     }
+    static const std::function<void()>& tick(const Timer& timer) noexcept { return timer.tick_; }
+    static Entry& entry(DWORD_PTR data) noexcept { return *reinterpret_cast<Entry*>(data); }
+    static bool refused(Entry& entry, const KeyPress& key) { return entry.refused_ && entry.refused_(key); }
+    static std::uint32_t& refused_key(Entry& entry) noexcept { return entry.refused_key_; }
 };
 
 // Makes the dispatcher for run_on_gui_thread on the calling (GUI) thread, once.

@@ -71,7 +71,7 @@ LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) {
 
 } // namespace
 
-bool ask_yes_no(std::wstring_view title, std::wstring_view message) {
+bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind) {
     const std::wstring caption(title), text(message);
     // The box belongs to the active main window of this thread, if there is one.
     HWND owner = GetActiveWindow();
@@ -80,8 +80,8 @@ bool ask_yes_no(std::wstring_view title, std::wstring_view message) {
     box_font = detail::question_box_font(text);
     platform::unique_hook hook;
     if (box_font != nullptr) hook.reset(SetWindowsHookExW(WH_CBT, box_hook, nullptr, GetCurrentThreadId()));
-    const int answer =
-        MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND);
+    const UINT look = kind == Question::warning ? MB_ICONWARNING | MB_DEFBUTTON2 : MB_ICONQUESTION;
+    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | look | MB_SETFOREGROUND);
     const DWORD failure = answer == 0 ? GetLastError() : ERROR_SUCCESS;
     hook.reset();
     box_font = nullptr;

@@ -4,6 +4,7 @@
 // run_on_gui_thread, which any thread may call. Positions and sizes are pixels as doubles; they are
 // rounded to whole pixels only where they reach Windows, and the requested values stay readable.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Project/platform/image_file.h"
 #include "Project/platform/owner.h"
 #include "Project/platform/types.h"
 
@@ -134,11 +136,18 @@ class Entry : public Widget {
     Style style() const noexcept { return style_; }
     bool read_only() const;
     TextVar* variable() const noexcept { return variable_; }
-    // Runs before the control's own handling of each key press (WM_KEYDOWN and WM_SYSKEYDOWN).
+    // Runs before the control's own handling of each key press (WM_KEYDOWN and WM_SYSKEYDOWN). A
+    // field with a handler is a key field, not a text field: it takes no input-method composition
+    // (it has no input context), and it takes every key but Tab and Shift+Tab, which move the focus
+    // on as in any dialog.
     void on_key_press(std::function<void(const KeyPress&)> handler);
     void on_key_press(std::function<void()> handler);
+    // Keys for which refused returns true do not type: neither their presses nor the characters they
+    // make reach the field.
+    void refuse_keys(std::function<bool(const KeyPress&)> refused);
     // Gives the field the keyboard focus.
     void focus();
+    bool has_focus() const;
 
   private:
     friend class Container;
@@ -148,10 +157,14 @@ class Entry : public Widget {
     bool on_command(unsigned code) override;
     // Shows the variable's value; the field's own change notice is not taken for typing.
     void show_variable();
+    // Subclasses the control, once, for the key handler and the refused keys.
+    void watch_keys();
     Style style_;
     TextVar* variable_;
     std::function<void(const KeyPress&)> key_press_;
-    bool key_hook_ = false; // the key presses are watched (the control is subclassed)
+    std::function<bool(const KeyPress&)> refused_;
+    std::uint32_t refused_key_ = 0; // the key whose press was refused, until its release
+    bool key_hook_ = false;         // the key presses are watched (the control is subclassed)
 };
 
 // A push button (BUTTON, drawn in its style's colour).
@@ -168,6 +181,8 @@ class Button : public Widget {
         : Widget(parent), style_(style), on_press_(std::move(on_press)) {}
     bool on_command(unsigned code) override;
     bool on_draw_item(const void* item) override;
+    // Enter presses the button as Space does (the control is subclassed for it).
+    void take_enter();
     Style style_;
     std::function<void()> on_press_;
 };
@@ -205,8 +220,9 @@ class Image {
     Image& operator=(const Image&) = delete;
     ~Image();
     // Replaces the picture with the one in path; every canvas showing it repaints. On failure the
-    // previous picture stays and the failure is thrown.
-    void load(const std::wstring& path);
+    // previous picture stays and the failure is thrown. A file another program holds is waited for
+    // as long as patience (platform::read_image_file).
+    void load(const std::wstring& path, std::chrono::milliseconds patience = platform::start_up_patience);
     int width() const noexcept { return width_; }
     int height() const noexcept { return height_; }
     const std::wstring& path() const noexcept { return path_; }
@@ -286,6 +302,12 @@ class Container : public Window {
     Group& add_group(std::wstring_view text, Style style);
 
     const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
+    // The labelled groups made in it, in the order they were made.
+    const std::vector<std::unique_ptr<Group>>& groups() const noexcept { return groups_; }
+
+    // Puts the widgets that take the focus in reading order for the keyboard (Tab): row by row from
+    // the top, each row from left to right, by the places asked for. Nothing moves on the screen.
+    void order_focus_by_rows();
 
   protected:
     Container() = default;
@@ -357,6 +379,10 @@ class MainWindow : public Container {
     platform::owned_icon small_icon_;
 };
 
+// Puts sibling windows (groups, widgets) in this order for the keyboard's focus, ahead of their other
+// siblings; nothing moves on the screen.
+void set_focus_order(const std::vector<const Window*>& in_order);
+
 // An observable text value. Bound entries show it; bound radio buttons are checked when it equals
 // their value.
 class TextVar {
@@ -383,15 +409,43 @@ class TextVar {
     std::vector<RadioButton*> radios_;
 };
 
+// A timer of the GUI thread: tick runs there, from the event loop, every period from start() until
+// stop() or the timer's end. Made, started and stopped on the GUI thread. A tick may stop or restart
+// its own timer.
+class Timer {
+  public:
+    Timer() = default;
+    Timer(const Timer&) = delete;
+    Timer& operator=(const Timer&) = delete;
+    ~Timer();
+    void start(std::chrono::milliseconds period, std::function<void()> tick);
+    void stop() noexcept;
+    bool running() const noexcept { return id_ != 0; }
+
+  private:
+    friend struct detail::window_access;
+    std::uintptr_t id_ = 0;
+    void* window_ = nullptr; // HWND of the dispatcher that sends its ticks
+    std::function<void()> tick_;
+};
+
 // Runs the event loop until the main window is destroyed; returns the loop's exit code.
 int run_event_loop();
+
+// Runs the messages waiting for the calling thread as the event loop runs them, and returns when
+// none is left; false when it met the quit message, which it leaves waiting.
+bool run_waiting_messages();
 
 // Runs work on the GUI thread and waits until it has run. Returns false, without running it, once
 // the event loop has ended. Called on the GUI thread, it runs work at once.
 bool run_on_gui_thread(const std::function<void()>& work);
 
+// What a question asks about: a warning comes before something that cannot be undone, so it shows
+// the warning icon and no is the answer that Enter alone gives.
+enum class Question { plain, warning };
+
 // A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
-bool ask_yes_no(std::wstring_view title, std::wstring_view message);
+bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain);
 
 // The face, point size and LOGFONT height of a widget's font; points at the DPI of its layout
 // (96 x the rate of its container).

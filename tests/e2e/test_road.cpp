@@ -483,12 +483,12 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
     // tool's thread from then on: the foreground is what can be waited for.
     ASSERT_NO_FATAL_FAILURE(tool.press(hotkey));
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == tool.main(); }, 5s));
-    // A user holds a key for a moment: the capture waits for the next key event, which must be F2's
-    // release. While it waits, the tool's window answers no message; only then is F2 let go.
+    // A user holds a key for a moment: the capture ends with F2's release, and the tool's window
+    // answers all the while.
     support::key_down(VK_F2);
-    const bool waiting = support::wait_until([&] { return !answers(tool.main()); }, 5s);
+    const bool answering = answers(tool.main());
     support::key_up(VK_F2);
-    ASSERT_TRUE(waiting) << "the key capture never waited for the key";
+    EXPECT_TRUE(answering) << "the window did not answer while F2 was held in the hotkey field";
     ASSERT_TRUE(support::wait_until([&] { return support::window_text(hotkey) == L"F2"; }, 5s))
         << testing::PrintToString(support::window_text(hotkey));
     EXPECT_FALSE(shown(tool.button(L"停止脚本"))) << "capturing another key raises no request";

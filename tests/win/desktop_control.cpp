@@ -60,6 +60,55 @@ TEST_F(Kill, WithoutTargetStillAsksAndYesStartsNothing) {
     EXPECT_TRUE(StartRecorder::starts.empty());
 }
 
+// The box of the question as it comes up, read from another thread: its default button and its icon;
+// then Enter is pressed in it, as a user who answers with the keyboard alone does.
+struct EnterInTheBox {
+    EnterInTheBox() {
+        thread = std::thread([this] {
+            support::wait_until(
+                [&] {
+                    HWND box = support::find_top_window(L"#32770", L"提示", GetCurrentProcessId());
+                    if (box == nullptr || !IsWindowVisible(box)) return false;
+                    for (const int id : {IDYES, IDNO})
+                        if ((GetWindowLongW(GetDlgItem(box, id), GWL_STYLE) & BS_TYPEMASK) ==
+                            BS_DEFPUSHBUTTON)
+                            default_button = id;
+                    for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+                         child = GetWindow(child, GW_HWNDNEXT))
+                        if ((GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON &&
+                            support::class_name(child) == L"Static")
+                            icon = reinterpret_cast<HICON>(SendMessageW(child, STM_GETICON, 0, 0));
+                    // The box's own loop takes it as a key of the dialog.
+                    PostMessageW(box, WM_KEYDOWN, VK_RETURN, 1);
+                    PostMessageW(box, WM_KEYUP, VK_RETURN, 1 | (1u << 30) | (1u << 31));
+                    pressed = true;
+                    return true;
+                },
+                milliseconds(20000));
+        });
+    }
+    ~EnterInTheBox() {
+        if (thread.joinable()) thread.join();
+    }
+    std::thread thread;
+    std::atomic<bool> pressed{false};
+    int default_button = 0;
+    HICON icon = nullptr;
+};
+
+// Enter alone must not end a process: 否 is the default button, and the box warns.
+TEST_F(Kill, EnterAloneAnswersNoUnderAWarning) {
+    StartRecorder starts;
+    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    EnterInTheBox box;
+    method::kill();
+    box.thread.join();
+    ASSERT_TRUE(box.pressed.load());
+    EXPECT_EQ(box.default_button, IDNO);
+    EXPECT_EQ(box.icon, LoadIconW(nullptr, IDI_WARNING));
+    EXPECT_TRUE(StartRecorder::starts.empty());
+}
+
 struct KillCase {
     const char* label;
     std::wstring p_bin;

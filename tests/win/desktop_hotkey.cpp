@@ -1,6 +1,7 @@
 // The hotkey with real keys: injected releases through the global hook while another program has the
 // focus, holding a key, and the key capture of the hotkey field.
 #include <windows.h>
+#include <imm.h>
 
 #include <gtest/gtest.h>
 
@@ -211,12 +212,14 @@ struct Press {
     void (*send)(HWND field, WORD vk);
     const wchar_t* field_text;
     bool starts_clicking;
+    bool held_before_focus = false; // already down, and repeating, when the field gets the focus
 };
 
 void PrintTo(const Press& press, std::ostream* out) {
     *out << press.what;
 }
 
+// For a key held already, the press is the keyboard's repeat of it.
 void press_then_release(HWND, WORD vk) {
     support::key_down(vk);
     if (support::wait_until([] { return platform::key_event_awaited(); }, 5000ms))
@@ -256,6 +259,11 @@ TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
     HWND main = hwnd_of(*panel.window);
     panel.give_target(main);
     ASSERT_TRUE(bring_to_front(main));
+    if (press.held_before_focus) {
+        const std::uint64_t before = platform::keyboard_hook_event_count();
+        support::key_down(press.vk);
+        ASSERT_TRUE(hook_saw(before, 1));
+    }
     panel.field().focus();
     ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
     RunningWatcher watcher;
@@ -285,8 +293,10 @@ TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
 }
 
 std::string press_name(const testing::TestParamInfo<Press>& info) {
-    static const char* const names[] = {"HeldWithRepeats", "PressAndReleaseInOneSendInput", "PostedKeyDown",
-                                        "TheHotkeyInForce"};
+    static const char* const names[] = {"HeldWithRepeats", "PressAndReleaseInOneSendInput",
+                                        "PostedKeyDown",   "TheHotkeyInForce",
+                                        "RightShift",      "RightCtrl",
+                                        "Delete",          "HeldAndRepeatingBeforeTheFocus"};
     return names[info.index];
 }
 
@@ -297,7 +307,119 @@ INSTANTIATE_TEST_SUITE_P(
                     Press{"the capture of F2 pressed and released in one SendInput", VK_F2,
                           press_and_release_together, L"F2", false},
                     Press{"the capture of a posted F2 key-down", VK_F2, post_key_down, L"F2", false},
-                    Press{"the capture of the hotkey in force", 'X', press_then_release, L"X", true}),
+                    Press{"the capture of the hotkey in force", 'X', press_then_release, L"X", true},
+                    // The side of Shift is in its scan code, the side of Ctrl in the extended flag;
+                    // Delete is an extended key.
+                    Press{"the capture of the right Shift", VK_RSHIFT, press_then_release, L"SHIFT_R", false},
+                    Press{"the capture of the right Ctrl", VK_RCONTROL, press_then_release, L"CTRL_R", false},
+                    Press{"the capture of Delete", VK_DELETE, press_then_release, L"DELETE", false},
+                    Press{"the capture of F2 held and repeating before the field has the focus", VK_F2,
+                          press_then_release, L"F2", false, true}),
     press_name);
+
+// Asks the main window every 20 ms, from a thread of its own, whether it answers within 100 ms, until
+// stopped; counts the questions and the ones left unanswered.
+class AnswerProbe {
+  public:
+    explicit AnswerProbe(HWND window)
+        : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, window] {
+              do {
+                  DWORD_PTR result = 0;
+                  if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) == 0)
+                      ++unanswered_;
+                  ++asked_;
+              } while (WaitForSingleObject(stop_.get(), 20) == WAIT_TIMEOUT);
+          }) {}
+    ~AnswerProbe() { stop(); }
+    void stop() {
+        SetEvent(stop_.get());
+        if (thread_.joinable()) thread_.join();
+    }
+    int asked() const { return asked_.load(); }
+    int unanswered() const { return unanswered_.load(); }
+
+  private:
+    platform::unique_kernel_handle stop_;
+    std::atomic<int> asked_{0}, unanswered_{0};
+    std::thread thread_;
+};
+
+// Holds key in the focused field for hold while the window is asked all along whether it answers;
+// returns once the key is let go and the capture has ended.
+void hold_in_field(hotkey_test::Panel& panel, WORD vk, std::chrono::milliseconds hold, int& unanswered,
+                   int& asked) {
+    HWND field = hwnd_of(panel.field());
+    panel.field().focus();
+    ASSERT_TRUE(support::wait_until([&] { return GetFocus() == field; }, 5000ms));
+    support::key_down(vk);
+    ASSERT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 5000ms))
+        << "the capture never took the press";
+    AnswerProbe probe(hotkey_test::hwnd_of(*panel.window));
+    const auto until = std::chrono::steady_clock::now() + hold;
+    // The test's thread is the GUI thread: it runs the window while the key is held.
+    support::wait_until([&] { return std::chrono::steady_clock::now() >= until; }, hold + 1000ms);
+    support::key_up(vk);
+    EXPECT_TRUE(
+        support::wait_until([&] { return !platform::key_event_awaited() && GetFocus() != field; }, 5000ms))
+        << "the capture did not end";
+    probe.stop();
+    unanswered = probe.unanswered();
+    asked = probe.asked();
+}
+
+TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCapturedOnItsRelease) {
+    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    int unanswered = -1, asked = 0;
+    ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F2, 3000ms, unanswered, asked));
+    EXPECT_GT(asked, 10);
+    EXPECT_EQ(unanswered, 0) << "of " << asked << " messages sent while the key was held";
+    EXPECT_EQ(panel.field().text(), L"F2");
+    EXPECT_FALSE(Store::on_release_callback_flag.load());
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    EXPECT_EQ(*method::hotkey_in_force(), L"F2");
+}
+
+// Beyond the capture's bound a key held is no capture: field and hotkey stay, the window answers.
+TEST_F(Hotkey, AKeyHeldLongerThanTheCapturesBoundLeavesFieldAndHotkeyAsTheyWere) {
+    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    int unanswered = -1, asked = 0;
+    ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F4, 6000ms, unanswered, asked));
+    EXPECT_EQ(unanswered, 0) << "of " << asked << " messages sent while the key was held";
+    EXPECT_EQ(panel.field().text(), L"X");
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    EXPECT_EQ(*method::hotkey_in_force(), L"X");
+    EXPECT_FALSE(Store::flag.load());
+}
+
+// What an input method does to a key pressed in a field that has an input context: the key-down
+// message carries VK_PROCESSKEY, with the real key's scan code.
+LRESULT CALLBACK as_an_input_method(int code, WPARAM removed, LPARAM data) {
+    auto& message = *reinterpret_cast<MSG*>(data);
+    if (code == HC_ACTION && removed == PM_REMOVE && message.message == WM_KEYDOWN)
+        message.wParam = VK_PROCESSKEY;
+    return CallNextHookEx(nullptr, code, removed, data);
+}
+
+TEST_F(Hotkey, TheFieldTakesNoInputMethodAndAKeyItTookIsNamedFromItsScanCode) {
+    HWND field = hwnd_of(panel.field());
+    // A key field has no input context: an input method composes nothing in it.
+    HIMC context = ImmGetContext(field);
+    EXPECT_EQ(context, nullptr);
+    if (context != nullptr) ImmReleaseContext(field, context);
+
+    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    platform::unique_hook hook(
+        SetWindowsHookExW(WH_GETMESSAGE, as_an_input_method, nullptr, GetCurrentThreadId()));
+    ASSERT_TRUE(hook);
+    capture(VK_F2);
+    hook.reset();
+    EXPECT_EQ(panel.field().text(), L"F2");
+    // The release compared with X raised no request; after the cycle F2 is in force.
+    EXPECT_FALSE(Store::on_release_callback_flag.load());
+    ASSERT_TRUE(method::hotkey_poll_cycle());
+    EXPECT_FALSE(Store::flag.load());
+    EXPECT_EQ(*method::hotkey_in_force(), L"F2");
+}
 
 } // namespace

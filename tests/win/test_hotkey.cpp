@@ -179,6 +179,30 @@ TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
     EXPECT_TRUE(Store::flag.load());
 }
 
+// A refusal settles for 0.1 s: a press right after it is part of it, and once the GUI thread's timer
+// has ended the settle, a press is refused again.
+TEST_F(Watcher, ARefusalSettlesForAMomentAndThenRefusesAgain) {
+    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    support::StdCapture capture(STD_OUTPUT_HANDLE);
+    support::must_return("two presses while clicking runs", std::chrono::milliseconds(1000), [&] {
+        module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+        module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+    });
+    EXPECT_EQ(capture.text(), "脚本启动中……\n");
+    std::string later;
+    EXPECT_TRUE(support::wait_until(
+        [&] {
+            module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+            later += capture.text();
+            return !later.empty();
+        },
+        std::chrono::milliseconds(2000)));
+    EXPECT_EQ(later, "脚本启动中……\n");
+    EXPECT_EQ(panel.field().text(), L"X");
+}
+
 // The watcher stopped by the system at any point of changing the hotkey (pre-empted on a busy
 // machine) must never hold up the release callback, which every key on the system waits for.
 TEST(HotkeyInForce, TheReleaseCallbackNeverWaitsForAWatcherStoppedMidChange) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cwchar>
 #include <filesystem>
@@ -520,6 +521,73 @@ TEST_F(Picker, AFailedIconCaptureShowsThePlaceholderAndStillStoresTheTarget) {
     // A capture that failed before writing leaves the last captured file alone.
     EXPECT_EQ(file_bytes(icon_png), icon_before);
     expect_target(window_b);
+}
+
+// Another program holding icon.png open for the moment, as a picture viewer that shows it does.
+class IconHolder {
+  public:
+    explicit IconHolder(const fs::path& file)
+        : name_(support::ClickLog::unique_name() + L"-stop"),
+          stop_(CreateEventW(nullptr, TRUE, FALSE, name_.c_str())) {
+        support::ProcessOptions options;
+        options.arguments = {file.wstring(), name_};
+        process_ =
+            std::make_unique<support::Process>(support::fixture_path(L"file_holder"), std::move(options));
+        // Held once a program that would replace the file is refused.
+        EXPECT_TRUE(support::wait_until(
+            [&] {
+                platform::unique_file probe(
+                    CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr));
+                return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
+            },
+            std::chrono::milliseconds(10000)))
+            << "the file was never held";
+    }
+    ~IconHolder() {
+        SetEvent(stop_.get());
+        process_->wait(std::chrono::milliseconds(10000));
+    }
+
+  private:
+    std::wstring name_;
+    platform::unique_kernel_handle stop_;
+    std::unique_ptr<support::Process> process_;
+};
+
+// Neither waiting mends a read-only icon.png, and a viewer holds it for as long as it shows it: every
+// run of a drag shows the placeholder at once, and still stores its target.
+TEST_F(Picker, AnIconFileReadOnlyOrHeldByAnotherProgramGivesThePlaceholderAtOnceEveryRun) {
+    const fs::path icon = scratch.static_dir() / L"icon.png";
+    struct Case {
+        const char* what;
+        bool read_only;
+    };
+    for (const Case c : {Case{"read-only", true}, Case{"held open by another program", false}}) {
+        SCOPED_TRACE(c.what);
+        std::optional<IconHolder> holder;
+        if (c.read_only) {
+            ASSERT_TRUE(SetFileAttributesW(icon.c_str(), FILE_ATTRIBUTE_READONLY));
+        } else {
+            holder.emplace(icon);
+        }
+        const std::string held_bytes = file_bytes(icon);
+        for (const FakeWindow* window : {&window_b, &window_a, &window_b}) {
+            const auto began = std::chrono::steady_clock::now();
+            run(*window);
+            const auto took = std::chrono::steady_clock::now() - began;
+            EXPECT_LT(took, std::chrono::milliseconds(100))
+                << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+            EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
+            expect_target(*window);
+        }
+        EXPECT_EQ(file_bytes(icon), held_bytes);
+        holder.reset();
+        SetFileAttributesW(icon.c_str(), FILE_ATTRIBUTE_NORMAL);
+        // Free again, the file takes the next icon.
+        run(window_a);
+        EXPECT_TRUE(shows_file(*module::image_file2, icon_png));
+    }
 }
 
 TEST_F(Picker, WithoutThePlaceholderFileAFailedCaptureEndsTheRunBeforeTheTarget) {

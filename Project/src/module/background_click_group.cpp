@@ -2,9 +2,15 @@
 // two error tips, published into Store for the click engine and the hotkey watcher.
 #include "Project/src/module/background_click_group.h"
 
+#include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/method/hotkey.h"
+#include "Project/platform/debug_output.h"
+#include "Project/platform/keyboard_hook.h"
 #include "Project/src/globals/store.h"
 
 namespace module {
@@ -18,6 +24,7 @@ std::unique_ptr<toolkit::TextVar> click_type_var;
 } // namespace
 
 void background_click_group_module() {
+    end_key_capture();
     toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
     background_click_labelframe = std::make_unique<GUI>(group);
     GUI& builder = *background_click_labelframe;
@@ -71,7 +78,22 @@ void background_click_group_module() {
     entry_var_hotkey->on_key_press(
         [&builder](const toolkit::KeyPress& key) { module::get_key_value(builder, key); });
 
-    Store::background_click_entry_var_time = builder.entry_value.at(L"entry_var_time");
+    // The hotkey works while the interval field has the focus too; there it only starts and stops
+    // clicking, and types nothing into the interval.
+    toolkit::Entry* entry_var_time = builder.entry_value.at(L"entry_var_time");
+    entry_var_time->refuse_keys([](const toolkit::KeyPress& key) noexcept {
+        try {
+            const std::optional<std::wstring> hotkey = method::hotkey_in_force();
+            return hotkey && !hotkey->empty() &&
+                   platform::key_event_name(key.virtual_key, key.scan_code, key.extended) == *hotkey;
+        } catch (const std::exception&) {
+            // Out of memory while naming the key: it types as any key does.
+            platform::debug_failure(L"the interval field's refusal of the hotkey");
+            return false;
+        }
+    });
+
+    Store::background_click_entry_var_time = entry_var_time;
     Store::background_click_entry_var_hotkey = entry_var_hotkey;
 
     // One place for both; the click engine keeps exactly one of them shown.

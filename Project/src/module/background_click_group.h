@@ -11,7 +11,11 @@ namespace module {
 void background_click_group_module();
 
 // The key-press handler of the hotkey field; builder is the panel's builder, key the press the
-// field received. The key pressed in the field becomes the hotkey once it is released.
+// field received. The key pressed in the field becomes the hotkey once it is released; Esc leaves the
+// field. It returns at once: the GUI thread ends the capture when the key comes up.
 void get_key_value(GUI& builder, const toolkit::KeyPress& key);
+
+// Drops a capture under way, without any change; a new build of the panel starts without one.
+void end_key_capture() noexcept;
 
 } // namespace module

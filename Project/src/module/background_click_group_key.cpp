@@ -1,8 +1,12 @@
 // Key capture of the hotkey field: the key the user presses there becomes the hotkey on its release.
+//
+// Nothing here waits: the press records the key and returns, and a timer of the GUI thread looks for
+// its release, which ends the capture. Meanwhile the window goes on answering and drawing, and the
+// hotkey watcher goes on with its cycles.
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
-#include <thread>
 
 #include "Project/gui/gui.h"
 #include "Project/logic/key_names.h"
@@ -16,45 +20,140 @@
 namespace module {
 namespace {
 
-constexpr auto settle = std::chrono::milliseconds(100);
-// The window does not answer while the capture waits. A release that never reaches this program (a
-// key swallowed by another program's hook, one held across a desktop switch) must not freeze it for
-// good; a key held longer than this is no capture at all.
-constexpr auto longest_hold = std::chrono::milliseconds(5000);
+using std::chrono::milliseconds;
+
+// After a capture, and after a refusal, the field takes no key for this long: a step of the capture
+// ends only then. The window answers meanwhile.
+constexpr milliseconds settle{100};
+// A release that never reaches this program (a key swallowed by another program's hook, one held
+// across a desktop switch) must not keep the capture open for good; a key held longer than this is no
+// capture at all.
+constexpr milliseconds longest_hold{5000};
+// How often the GUI thread looks whether the key has come up; the hook counts its release at once.
+constexpr milliseconds release_look{10};
+
+constexpr std::uint32_t escape_key = 0x1B; // VK_ESCAPE
+
+// One capture at a time, on the GUI thread only.
+struct Capture {
+    enum class Step { idle, waiting, settling };
+    Step step = Step::idle;
+    GUI* builder = nullptr;
+    toolkit::Entry* field = nullptr; // the field the key was pressed in
+    std::wstring name;
+    std::optional<platform::key_release_watch> watch;
+    toolkit::Timer timer;
+};
+
+// Never destroyed: its timer belongs to the GUI thread's dispatcher, which outlives static objects.
+Capture& capture() {
+    static Capture* const state = new Capture;
+    return *state;
+}
+
+void to_idle(Capture& c) noexcept {
+    c.timer.stop();
+    c.watch.reset();
+    c.builder = nullptr;
+    c.field = nullptr;
+    c.step = Capture::Step::idle;
+}
+
+// The step is done; the field takes keys again once the settle has passed.
+void settle_then_idle(Capture& c) {
+    c.watch.reset();
+    c.step = Capture::Step::settling;
+    c.timer.start(settle, [] { to_idle(capture()); });
+}
+
+// The panel of a waiting capture is the one in Store still, and its field has the focus still: a user
+// who has moved on (Tab with the key held, a click elsewhere) has left the capture.
+bool still_in_field(const Capture& c) {
+    return Store::init_window != nullptr && Store::background_click_entry_var_hotkey == c.field &&
+           c.field != nullptr && c.field->has_focus();
+}
+
+void finish(Capture& c, platform::key_release released) {
+    // Set only now that the hook has passed the release on, so the release that ends the capture
+    // is compared with the hotkey still in force.
+    if (!c.name.empty() && released != platform::key_release::limit_passed)
+        c.builder->get_local_vars().at(L"var_hotkey")->set(logic::upper(c.name));
+    Store::background_click_entry_var_hotkey = c.builder->entry_value.at(L"entry_var_hotkey");
+    // Away from the field, so that further keys start no capture until the user clicks into it
+    // again.
+    Store::init_window->focus();
+    settle_then_idle(c);
+}
+
+// Ends the capture when its key has come up or its bound has passed; false while it waits.
+bool look_for_release(Capture& c) {
+    if (!still_in_field(c)) {
+        to_idle(c);
+        return true;
+    }
+    const std::optional<platform::key_release> released = c.watch->look();
+    if (!released) return false;
+    finish(c, *released);
+    return true;
+}
+
+void look_on_timer() noexcept {
+    Capture& c = capture();
+    try {
+        if (c.step == Capture::Step::waiting) look_for_release(c);
+    } catch (const std::exception&) {
+        platform::debug_failure(L"get_key_value (the end of a key capture)");
+        to_idle(c);
+    }
+}
 
 } // namespace
 
 void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
     // A key-press handler runs inside the field's window procedure: nothing may leave it.
+    Capture& c = capture();
     try {
+        // Esc takes the user out of the field, whatever it was doing; the hotkey stays.
+        if (key.virtual_key == escape_key) {
+            if (c.step == Capture::Step::waiting) to_idle(c);
+            if (Store::init_window != nullptr) Store::init_window->focus();
+            return;
+        }
+        // Presses while a capture waits for its key (repeats of it, other keys) or settles change
+        // nothing.
+        if (c.step != Capture::Step::idle) return;
         if (Store::flag.load()) {
             // The hotkey cannot change while it may be needed to stop the run.
             platform::write_stdout_line(L"脚本启动中……");
-            std::this_thread::sleep_for(settle);
+            settle_then_idle(c);
             return;
         }
-        // A held key repeats its press; only the first is the user pressing a key in the field.
-        if (key.repeat) return;
         // The key's name as the hook gives it, so that its releases match the hotkey once it is in
         // force. A key without a name leaves the field as it is: no release could ever match it.
-        const std::wstring name = platform::key_event_name(key.virtual_key, key.scan_code, key.extended);
-        // The capture ends with the release of this very key; until then the old hotkey stays in force,
-        // so that this release is compared with it. Presses of other keys, and repeats of this one,
-        // change nothing. A release that passed before the field saw the press (a press and release
-        // sent together) or a press no key made (a posted message) ends it at once.
-        const platform::key_release released =
-            platform::wait_key_release(key.virtual_key, key.scan_code, key.extended, longest_hold);
-        if (!name.empty() && released != platform::key_release::limit_passed)
-            builder.get_local_vars().at(L"var_hotkey")->set(logic::upper(name));
-        Store::background_click_entry_var_hotkey = builder.entry_value.at(L"entry_var_hotkey");
-        // Away from the field, so that further keys start no capture until the user clicks into it
-        // again.
-        Store::init_window->focus();
-        std::this_thread::sleep_for(settle);
+        // A press may be a repeat: the key was held already when the field got the focus, and it is
+        // still the key the user holds in the field.
+        c.name = platform::key_event_name(key.virtual_key, key.scan_code, key.extended);
+        // The capture ends with the release of this very key; until then the old hotkey stays in
+        // force, so that this release is compared with it. A release that passed before the field saw
+        // the press (a press and release sent together) or a press no key made (a posted message)
+        // ends it at once.
+        c.watch.emplace(key.virtual_key, key.scan_code, key.extended, longest_hold);
+        c.builder = &builder;
+        c.field = builder.entry_value.at(L"entry_var_hotkey");
+        c.step = Capture::Step::waiting;
+        // The first look comes from the timer, whose tick the loop gives only once every message
+        // queued before it has run: a Tab that came with this press (Shift+Tab sent at once) has
+        // moved the focus on by then, and the capture ends without a change.
+        c.timer.start(release_look, &look_on_timer);
     } catch (const std::exception&) {
         // Out of memory, or a panel built without its hotkey field: the capture does nothing.
         platform::debug_failure(L"get_key_value (the hotkey field's key capture)");
+        to_idle(c);
     }
+}
+
+void end_key_capture() noexcept {
+    to_idle(capture());
 }
 
 } // namespace module

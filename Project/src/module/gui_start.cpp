@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "Project/logic/value_text.h"
 #include "Project/method/click_engine.h"
@@ -33,7 +34,10 @@ void dress_main_window(const std::wstring& icon) {
 
 namespace {
 
-void build_panel(panel which) {
+// The group each panel made at its last build, by panel; order_focus finds them here.
+std::array<toolkit::Group*, panels_in_order.size()> built_groups{};
+
+void build_one(panel which) {
     switch (which) {
     case panel::background_click:
         background_click_group_module();
@@ -50,11 +54,32 @@ void build_panel(panel which) {
     }
 }
 
+// Each panel makes one labelled group in the main window.
+void build_panel(panel which) {
+    const auto& groups = Store::root->init_window_name.groups();
+    const std::size_t before = groups.size();
+    built_groups[static_cast<std::size_t>(which)] = nullptr;
+    build_one(which);
+    if (groups.size() > before) built_groups[static_cast<std::size_t>(which)] = groups[before].get();
+}
+
 } // namespace
 
 void build_panels(std::span<const panel> which) {
+    built_groups.fill(nullptr);
     for (const panel each : panels_in_order)
         if (std::find(which.begin(), which.end(), each) != which.end()) build_panel(each);
+}
+
+void order_focus() {
+    std::vector<const toolkit::Window*> groups;
+    for (const panel each : panels_in_focus_order) {
+        toolkit::Group* group = built_groups[static_cast<std::size_t>(each)];
+        if (group == nullptr) continue;
+        group->order_focus_by_rows();
+        groups.push_back(group);
+    }
+    toolkit::set_focus_order(groups);
 }
 
 void start_click_worker() {
@@ -87,6 +112,7 @@ void gui_start() {
     dress_main_window();
 
     build_panels();
+    order_focus();
 
     // Started only now that every panel exists, so every field of Store they read is set.
     start_click_worker();

@@ -39,6 +39,16 @@ inline constexpr std::array<panel, 4> panels_in_order{panel::background_click, p
 // named in.
 void build_panels(std::span<const panel> which = panels_in_order);
 
+// The order of the keyboard's focus through the panels: the left column from the top, then the right.
+inline constexpr std::array<panel, 4> panels_in_focus_order{panel::window_information, panel::position,
+                                                            panel::control, panel::background_click};
+
+// Puts the panels built last in the order of the keyboard's focus: the window-information panel, the
+// coordinates panel, the control panel, then the background-click panel, and in each the controls
+// row by row from the top, each row from left to right. Only the focus moves; the panels stay built
+// in start-up's order.
+void order_focus();
+
 // The workers, each on a background thread of its own that runs until the process ends. They read
 // the fields the panels publish: start them only once the panels exist.
 void start_click_worker();

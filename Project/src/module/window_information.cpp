@@ -2,6 +2,7 @@
 // the inspected executable's icon.
 #include "Project/src/module/window_information.h"
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,10 @@ const std::wstring key_copy = L"./Project/static/key_temp.png";
 const std::wstring placeholder_picture = L"./Project/static/picture.png";
 const std::wstring placeholder_copy = L"./Project/static/picture_temp.png";
 const std::wstring icon_file = L"./Project/static/icon.png";
+
+// A picker run happens at every pointer motion of a drag: it waits for a picture file that another
+// program holds no longer than this, read and write each, and then shows the placeholder.
+constexpr std::chrono::milliseconds drag_patience{20};
 
 // window_information_vars points into this builder's registry.
 std::unique_ptr<GUI> window_information_group;
@@ -148,15 +153,15 @@ void get_exe_icon(const std::wstring& exe_path) {
             logic::rgb_from_bgrx(captured.bgra, captured.width, captured.height);
         if (!picture) throw std::runtime_error("get_exe_icon: the display's bitmap is not 32 bits per pixel");
         const int side = static_cast<int>(44 * rate);
-        platform::write_png(icon_file, platform::resize(*picture, side, side), false);
-        image_file2->load(icon_file);
+        platform::write_png(icon_file, platform::resize(*picture, side, side), false, drag_patience);
+        image_file2->load(icon_file, drag_patience);
         return;
     } catch (...) {
         // Any failure of the capture shows the placeholder instead.
         platform::debug_failure(L"get_exe_icon");
     }
     // Not caught here: without its placeholder the capture has failed for the picker too.
-    image_file2->load(placeholder_copy);
+    image_file2->load(placeholder_copy, drag_patience);
 }
 
 } // namespace module

@@ -7,6 +7,7 @@
 
 #include "Project/logic/command_line.h"
 #include "Project/platform/error.h"
+#include "Project/toolkit/toolkit.h"
 #include "tests/win/support/support.h"
 
 namespace support {
@@ -272,17 +273,29 @@ void pump_messages() {
     }
 }
 
-bool wait_until(const std::function<bool()>& predicate, milliseconds timeout) {
+namespace {
+
+bool wait_pumping(const std::function<bool()>& predicate, milliseconds timeout, void (*pump)()) {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + timeout;
     for (;;) {
-        pump_messages();
+        pump();
         if (predicate()) return true;
         const auto now = clock::now();
         if (now >= deadline) return false;
         // Wake for our own messages at once, otherwise look again after a millisecond.
         MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
+}
+
+} // namespace
+
+bool wait_until(const std::function<bool()>& predicate, milliseconds timeout) {
+    return wait_pumping(predicate, timeout, &pump_messages);
+}
+
+bool wait_in_event_loop(const std::function<bool()>& predicate, milliseconds timeout) {
+    return wait_pumping(predicate, timeout, [] { toolkit::run_waiting_messages(); });
 }
 
 } // namespace support

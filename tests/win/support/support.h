@@ -116,6 +116,9 @@ class Process {
 // Polls predicate until it holds or timeout passes, pumping the calling thread's messages meanwhile
 // (tests make windows on their own thread). Returns whether the predicate became true.
 bool wait_until(const std::function<bool()>& predicate, milliseconds timeout);
+// The same, with the messages run as the program's event loop runs them: Tab and the other keys of
+// dialog navigation work in the program's windows.
+bool wait_in_event_loop(const std::function<bool()>& predicate, milliseconds timeout);
 
 // Dispatches the messages waiting for the calling thread.
 void pump_messages();
