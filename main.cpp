@@ -8,8 +8,33 @@
 #include "Project/logic/utf8.h"
 #include "Project/platform/console.h"
 #include "Project/platform/display.h"
+#include "Project/platform/full_path.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
+#include "Project/toolkit/toolkit.h"
+
+namespace {
+
+// The line goes to standard error, for a console and for whatever started the program. Started by a
+// double-click or a shortcut, the program has no standard error and the line reaches no one: then the
+// same message shows in a box, with the folder where the pictures were looked for, since a missing
+// or misplaced Project\static is what stops a start in practice.
+void report_start_failure(const std::wstring& line) noexcept {
+    platform::write_stderr_line(line);
+    if (platform::standard_error_connected()) return;
+    try {
+        toolkit::show_error(
+            L"Kestrova", L"Kestrova 无法启动。\n\n" + line + L"\n\nKestrova 在这个文件夹里找它的图片：\n" +
+                             platform::full_path(module::asset_folder) +
+                             L"\n\n请把发布包完整解压，让 kestrova.exe 和 Project 文件夹在同一个文件夹里，\n"
+                             L"再从那里启动 kestrova.exe。\n"
+                             L"用快捷方式启动时，请把它的“起始位置”设为 kestrova.exe 所在的文件夹。");
+    } catch (...) {
+        // With no box either, nothing is left to tell the failure to; the exit status still says it.
+    }
+}
+
+} // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     platform::connect_standard_streams();
@@ -23,10 +48,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         platform::declare_dpi_awareness();
         module::gui_start();
     } catch (const std::exception& failure) {
-        platform::write_stderr_line(L"kestrova: start-up failed: " + logic::from_utf8(failure.what()));
+        report_start_failure(L"kestrova: start-up failed: " + logic::from_utf8(failure.what()));
         status = 1;
     } catch (...) {
-        platform::write_stderr_line(L"kestrova: start-up failed");
+        report_start_failure(L"kestrova: start-up failed");
         status = 1;
     }
     // The worker threads are neither stopped nor joined: the process ends here, at once, and no

@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Draws the pictures in Project/static: the program icon, the finder mark and the icon placeholder.
+"""Draws the program's pictures: in Project/static the window icon, the finder mark and the icon
+placeholder; in Project/res the icon of kestrova.exe itself, at the sizes Explorer asks for.
 
 Only the standard library: shapes are sampled on a 4x4 grid per pixel for smooth edges, then written
 as PNG (RGBA, 8 bits a channel) and as an ICO of 32-bit BGRA images with AND masks, the form both
-Windows and Wine load with LoadImage and LoadIcon. The output is the same on every run.
+Windows and Wine load with LoadImage and LoadIcon. An ICO keeps its 256-pixel image as PNG, as
+Windows icons have since Vista: as a bitmap it alone would take 270 KB. The output is the same on
+every run.
 
-    scripts/make_assets.py [output folder, default Project/static]
+    scripts/make_assets.py [output root, default the repository root]
 """
 import math
 import os
@@ -144,24 +147,31 @@ def ico(images):
     entries, blobs = b"", b""
     for rows in images:
         size = len(rows)
-        blob = ico_image(rows)
+        blob = png(rows) if size >= 256 else ico_image(rows)
+        # A size of 256 is written as 0: the entry has one byte for it.
         entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(blob), offset)
         blobs += blob
         offset += len(blob)
     return directory + entries + blobs
 
 
+# The sizes Explorer and the taskbar ask an executable's icon for at 100% to 200% scaling and in the
+# large views; a size missing is scaled from another one, and blurs.
+PROGRAM_ICON_SIZES = (16, 20, 24, 32, 40, 48, 64, 256)
+
+
 def main():
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "Project", "static")
-    os.makedirs(out, exist_ok=True)
+    root = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     files = {
-        "favicon.ico": ico([emblem(s) for s in (16, 32, 48)]),
-        "key.png": png(finder_mark(64)),
-        "picture.png": png(placeholder(88)),
+        os.path.join("Project", "static", "favicon.ico"): ico([emblem(s) for s in (16, 32, 48)]),
+        os.path.join("Project", "static", "key.png"): png(finder_mark(64)),
+        os.path.join("Project", "static", "picture.png"): png(placeholder(88)),
+        os.path.join("Project", "res", "kestrova.ico"): ico([emblem(s) for s in PROGRAM_ICON_SIZES]),
     }
     for name, data in files.items():
-        with open(os.path.join(out, name), "wb") as f:
+        path = os.path.join(root, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
             f.write(data)
         print(f"{name}: {len(data)} bytes")
 

@@ -54,13 +54,19 @@ void connect_standard_streams() noexcept {
     const bool out_ok = usable(GetStdHandle(STD_OUTPUT_HANDLE));
     const bool err_ok = usable(GetStdHandle(STD_ERROR_HANDLE));
     if (out_ok && err_ok) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    // Windows starts a GUI program without a console; Wine gives it its parent's, and then AttachConsole
+    // fails as for a process already attached. Either way CONOUT$ is the console, if there is one.
+    if (!AttachConsole(ATTACH_PARENT_PROCESS) && GetLastError() != ERROR_ACCESS_DENIED) return;
     HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                  nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) return;
     // The console handle stays open for the life of the process: it is the standard handle now.
     if (!out_ok) SetStdHandle(STD_OUTPUT_HANDLE, console);
     if (!err_ok) SetStdHandle(STD_ERROR_HANDLE, console);
+}
+
+bool standard_error_connected() noexcept {
+    return usable(GetStdHandle(STD_ERROR_HANDLE));
 }
 
 void write_stdout_line(std::wstring_view text) noexcept {

@@ -1,4 +1,5 @@
-// The modal yes/no question: the system's message box, in a face that shows its text.
+// The system's modal message boxes, the yes/no question and the error notice, in a face that shows
+// their text.
 
 #include <string>
 
@@ -50,8 +51,9 @@ void refont(HWND box) {
         RECT r;
         GetWindowRect(child, &r);
         MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+        // The buttons below stay centred in the wider box.
         if (child != message && r.top >= shown.bottom)
-            SetWindowPos(child, nullptr, r.left, r.top + grow_y, 0, 0,
+            SetWindowPos(child, nullptr, r.left + grow_x / 2, r.top + grow_y, 0, 0,
                          SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     RECT frame;
@@ -69,24 +71,33 @@ LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) {
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
 
-} // namespace
-
-bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind) {
+// The box belongs to the active window of this thread, if there is one. Throws platform::error when
+// the box cannot be shown.
+int show_box(std::wstring_view title, std::wstring_view message, UINT style) {
     const std::wstring caption(title), text(message);
-    // The box belongs to the active main window of this thread, if there is one.
     HWND owner = GetActiveWindow();
     // Only where the system's font lacks the text's glyphs (Wine's has no Chinese) does the box get
     // another face; on Windows it stays exactly the system's box.
     box_font = detail::question_box_font(text);
     platform::unique_hook hook;
     if (box_font != nullptr) hook.reset(SetWindowsHookExW(WH_CBT, box_hook, nullptr, GetCurrentThreadId()));
-    const UINT look = kind == Question::warning ? MB_ICONWARNING | MB_DEFBUTTON2 : MB_ICONQUESTION;
-    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), MB_YESNO | look | MB_SETFOREGROUND);
+    const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), style);
     const DWORD failure = answer == 0 ? GetLastError() : ERROR_SUCCESS;
     hook.reset();
     box_font = nullptr;
     if (answer == 0) throw platform::error("MessageBox", failure);
-    return answer == IDYES;
+    return answer;
+}
+
+} // namespace
+
+bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind) {
+    const UINT look = kind == Question::warning ? MB_ICONWARNING | MB_DEFBUTTON2 : MB_ICONQUESTION;
+    return show_box(title, message, MB_YESNO | look | MB_SETFOREGROUND) == IDYES;
+}
+
+void show_error(std::wstring_view title, std::wstring_view message) {
+    show_box(title, message, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 } // namespace toolkit

@@ -447,6 +447,10 @@ enum class Question { plain, warning };
 // A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
 bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain);
 
+// A modal notice of a failure, with the error icon and an OK button; returns when it is closed.
+// Throws platform::error when the box cannot be shown.
+void show_error(std::wstring_view title, std::wstring_view message);
+
 // The face, point size and LOGFONT height of a widget's font; points at the DPI of its layout
 // (96 x the rate of its container).
 struct FontInfo {

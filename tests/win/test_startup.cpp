@@ -116,6 +116,16 @@ TEST_P(StartUpFailure, OneLineOnStandardErrorNamingTheFileNonZeroStatusNoThreads
     support::ScratchDir dir;
     c.arrange(dir.static_dir());
     support::Process tool(support::program_path(), in(dir));
+    // With standard error redirected the line is all: a box would wait for someone to close it.
+    HWND box = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            box = support::find_top_window(L"#32770", std::nullopt, tool.pid());
+            return box != nullptr || !tool.running();
+        },
+        20s));
+    EXPECT_EQ(box, nullptr) << "a box showed";
+    if (box != nullptr) PostMessageW(box, WM_COMMAND, IDOK, 0);
     const auto code = tool.wait(20s);
     ASSERT_TRUE(code.has_value());
     EXPECT_NE(*code, 0u);

@@ -19,6 +19,8 @@ struct main_window {
     std::unique_ptr<GUI> builder;
 };
 
+// The folder of the pictures, relative to the working directory, and the window's icon in it.
+inline constexpr const wchar_t* asset_folder = L"./Project/static";
 inline constexpr const wchar_t* main_window_icon = L"./Project/static/favicon.ico";
 
 // Makes the main window and its builder, which copies Store::screen_scale_rate now, and publishes

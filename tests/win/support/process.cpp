@@ -176,6 +176,9 @@ Process::Process(const std::wstring& program, ProcessOptions options) {
         }
         startup.lpAttributeList = attributes;
         flags |= EXTENDED_STARTUPINFO_PRESENT;
+    } else if (options.no_standard_handles) {
+        // Without the flag the system may hand the child this process's own standard handles.
+        startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
     }
 
     PROCESS_INFORMATION info{};

@@ -71,6 +71,9 @@ struct ProcessOptions {
     std::wstring working_directory;                                 // empty: the caller's
     std::vector<std::pair<std::wstring, std::wstring>> environment; // added to (or replacing in) the caller's
     bool capture_output = false; // read standard output and error into strings
+    // No standard handles at all, as Explorer starts a program (without capture_output only): the
+    // child has a standard error only if it attaches to a console of its parent.
+    bool no_standard_handles = false;
 };
 
 // How long a child may take to end once terminated, or its output to close once it has ended, before
