@@ -81,6 +81,7 @@ class GUI {
     toolkit::Registry<toolkit::Button>& get_button_value() { return button_value; }
     toolkit::Registry<toolkit::Label>& get_label_name() { return label_name; }
 
+    // The container that this builder creates its widgets in: the main window or a labelled group.
     toolkit::Container& init_window_name;
     const double screen_scale_rate;
     toolkit::Registry<toolkit::TextVar> local_vars;

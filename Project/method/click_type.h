@@ -5,6 +5,7 @@
 
 namespace method {
 
+// The click type: 1 the left button, any other value the right one.
 inline std::atomic<int> r_v{1};
 
 // Sets r_v from the radio variable's text ("1" or "2"); a text that is no whole number leaves it.

@@ -3,8 +3,11 @@
 
 namespace method {
 
+// Brings the target's window to the front.
 void set_top();
+// Takes the main window off always-on-top.
 void set_down();
+// Makes the main window always on top.
 void set_yop_p();
 void kill();
 void bin();

@@ -10,7 +10,8 @@ namespace platform {
 
 int get_real_resolution() {
     window_dc screen(nullptr);
-    if (!screen) throw_last_error("GetDC");
+    // GetDC is documented to fail without setting a last error.
+    if (!screen) throw error("GetDC", "no device context for the screen");
     return GetDeviceCaps(screen.get(), DESKTOPHORZRES);
 }
 

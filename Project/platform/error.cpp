@@ -4,23 +4,23 @@
 #include <windows.h>
 
 #include "Project/logic/utf8.h"
+#include "Project/platform/handles.h"
 
 namespace platform {
 namespace {
 
 std::string describe(std::string_view call, unsigned long code, bool is_hresult) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    unique_local_text buffer;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        code, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
     std::wstring message;
-    if (length != 0 && buffer != nullptr) {
-        message.assign(buffer, length);
+    if (length != 0 && buffer) {
+        message.assign(buffer.get(), length);
         while (!message.empty() &&
                (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
             message.pop_back();
     }
-    if (buffer != nullptr) LocalFree(buffer);
 
     char number[32];
     snprintf(number, sizeof number, is_hresult ? "0x%08lX" : "%lu", code);

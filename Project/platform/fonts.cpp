@@ -27,11 +27,12 @@ bool same_face(const wchar_t* a, const wchar_t* b) {
 // that name only a file cannot be asked for by face and are skipped.
 std::vector<std::wstring> linked_faces(const wchar_t* face) {
     std::vector<std::wstring> faces;
-    HKEY key = nullptr;
+    unique_reg_key owned;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
                       L"Software\\Microsoft\\Windows NT\\CurrentVersion\\FontLink\\SystemLink", 0,
-                      KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+                      KEY_QUERY_VALUE, owned.put()) != ERROR_SUCCESS)
         return faces;
+    const HKEY key = owned.get();
     DWORD type = 0, size = 0;
     if (RegQueryValueExW(key, face, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
         type == REG_MULTI_SZ) {
@@ -50,7 +51,6 @@ std::vector<std::wstring> linked_faces(const wchar_t* face) {
             }
         }
     }
-    RegCloseKey(key);
     return faces;
 }
 

@@ -20,6 +20,12 @@ inline void destroy_window(HWND h) noexcept {
 inline void unhook(HHOOK h) noexcept {
     UnhookWindowsHookEx(h);
 }
+inline void close_key(HKEY h) noexcept {
+    RegCloseKey(h);
+}
+inline void local_free(wchar_t* h) noexcept {
+    LocalFree(h);
+}
 } // namespace detail
 
 using unique_kernel_handle = unique_handle<HANDLE, close_kernel_handle>;
@@ -34,6 +40,9 @@ using unique_brush = unique_handle<HBRUSH, delete_gdi_object>;
 using unique_pen = unique_handle<HPEN, delete_gdi_object>;
 using unique_window = unique_handle<HWND, detail::destroy_window>;
 using unique_hook = unique_handle<HHOOK, detail::unhook>;
+using unique_reg_key = unique_handle<HKEY, detail::close_key>;
+// Text that FormatMessageW allocated with FORMAT_MESSAGE_ALLOCATE_BUFFER.
+using unique_local_text = unique_handle<wchar_t*, detail::local_free>;
 
 // A device context obtained with GetDC, given back with ReleaseDC.
 class window_dc {

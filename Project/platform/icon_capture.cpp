@@ -31,9 +31,10 @@ logic::pixel_buffer capture_exe_icon(const std::wstring& exe_path, int size) {
     const window_dc screen(nullptr);
     if (!screen) throw error("GetDC", "no device context for the screen");
     const unique_bitmap bitmap(CreateCompatibleBitmap(screen.get(), size, size));
-    if (!bitmap) throw_last_error("CreateCompatibleBitmap");
+    // Neither call sets a last error when it fails.
+    if (!bitmap) throw error("CreateCompatibleBitmap", "no bitmap for the screen's format");
     const unique_dc memory(CreateCompatibleDC(screen.get()));
-    if (!memory) throw_last_error("CreateCompatibleDC");
+    if (!memory) throw error("CreateCompatibleDC", "no memory device context");
     // Declared after the memory DC so that the bitmap is selected out before the DC is deleted, and
     // the DC deleted before the bitmap.
     const select_object selected(memory.get(), bitmap.get());

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Project/logic/key_names.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/handles.h"
 
 namespace platform {
@@ -56,6 +57,7 @@ std::wstring_view name_for(const KBDLLHOOKSTRUCT& key) noexcept {
             slot.name = key_event_name(key.vkCode, key.scanCode, extended);
         } catch (...) {
             // Out of memory while naming a key: this event has no name; the next one tries again.
+            debug_failure(L"naming a key");
             slot.filled = false;
             return {};
         }
@@ -134,6 +136,8 @@ bool start_hook() noexcept {
         std::thread(hook_thread, std::move(installed)).detach();
         return result.get();
     } catch (...) {
+        // Without a hook the hotkey never fires; the caller decides what that means.
+        debug_failure(L"starting the keyboard hook's thread");
         return false;
     }
 }

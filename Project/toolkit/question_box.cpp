@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 #include "Project/platform/window_query.h"
@@ -27,6 +28,8 @@ void refont(HWND box) {
     try {
         text = platform::window_text(reinterpret_cast<platform::window_handle>(message));
     } catch (const platform::error&) {
+        // The box keeps the system's layout; only its look suffers.
+        platform::debug_failure(L"reading the question box's message");
         return;
     }
     RECT needed{0, 0, 0, 0};

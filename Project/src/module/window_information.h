@@ -15,6 +15,7 @@ inline toolkit::Canvas* finder_canvas = nullptr; // where a drag starts
 inline toolkit::Canvas* icon_canvas = nullptr;   // shows image_file2
 
 void window_information_module();
+// One run of the window picker, for one pointer motion of a drag from the finder.
 void window_information_show_menu();
 void get_exe_icon(const std::wstring& exe_path);
 
