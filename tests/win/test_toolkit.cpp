@@ -32,9 +32,9 @@ bool pump_until(F done, std::chrono::milliseconds timeout = std::chrono::millise
     return true;
 }
 
-std::wstring class_of(platform::window_handle h) {
+std::wstring class_of(HWND h) {
     wchar_t name[64] = {};
-    GetClassNameW(reinterpret_cast<HWND>(h), name, 64);
+    GetClassNameW(h, name, 64);
     return name;
 }
 
@@ -92,7 +92,7 @@ TEST(RunOnGuiThread, AfterTheEventLoopEndsWorkIsRefusedAndNoCallerHangs) {
         }
     });
     // The loop ends when the window is destroyed; the worker's remaining requests are refused.
-    PostMessageW(reinterpret_cast<HWND>(window->handle()), WM_CLOSE, 0, 0);
+    PostMessageW(window->handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(support::must_return("the event loop after WM_CLOSE", std::chrono::milliseconds(2000),
                                    [] { return toolkit::run_event_loop(); }),
               0);
@@ -119,7 +119,7 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
     EXPECT_EQ(entry.text(), L"hello");
     EXPECT_EQ(button.text(), L"启动脚本");
     wchar_t caption[16] = {};
-    GetWindowTextW(reinterpret_cast<HWND>(group.frame_handle()), caption, 16);
+    GetWindowTextW(group.frame_handle(), caption, 16);
     EXPECT_STREQ(caption, L"控制");
 }
 
@@ -143,8 +143,8 @@ TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
     auto& hotkey = window.add_entry(&fixed, true, toolkit::Style::primary);
     time.place(0, 0, 80, 28);
     hotkey.place(0, 40, 80, 28);
-    SendMessageW(reinterpret_cast<HWND>(time.handle()), WM_CHAR, L'5', 0);
-    SendMessageW(reinterpret_cast<HWND>(hotkey.handle()), WM_CHAR, L'5', 0);
+    SendMessageW(time.handle(), WM_CHAR, L'5', 0);
+    SendMessageW(hotkey.handle(), WM_CHAR, L'5', 0);
     EXPECT_EQ(editable.get(), L"5");
     EXPECT_EQ(time.text(), L"5");
     EXPECT_EQ(fixed.get(), L"X");
@@ -157,9 +157,9 @@ TEST(Controls, KeyPressHandlerRunsForKeyDownsOfTheField) {
     auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
     int presses = 0;
     entry.on_key_press([&] { ++presses; });
-    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_KEYDOWN, 'A', 0);
-    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_KEYUP, 'A', 0);
-    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_SYSKEYDOWN, VK_F10, 0);
+    SendMessageW(entry.handle(), WM_KEYDOWN, 'A', 0);
+    SendMessageW(entry.handle(), WM_KEYUP, 'A', 0);
+    SendMessageW(entry.handle(), WM_SYSKEYDOWN, VK_F10, 0);
     EXPECT_EQ(presses, 2);
 }
 
@@ -200,10 +200,10 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
     EXPECT_EQ(canvas.items()[0].kind, toolkit::Canvas::Item::Kind::image);
     EXPECT_EQ(canvas.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
     EXPECT_DOUBLE_EQ(canvas.requested().width, 65);
-    UpdateWindow(reinterpret_cast<HWND>(canvas.handle()));
+    UpdateWindow(canvas.handle());
 
     // The rectangle's outline is grey on screen: read it back from the window.
-    HWND h = reinterpret_cast<HWND>(canvas.handle());
+    HWND h = canvas.handle();
     HDC dc = GetDC(h);
     const COLORREF outline = GetPixel(dc, 2, 20);
     ReleaseDC(h, dc);
