@@ -91,6 +91,15 @@ TEST(SetInitWindow, MissingOrBrokenIconFailsNamingTheFileAfterTitleAndSize) {
     EXPECT_ANY_THROW(screen.builder->set_init_window(L"Kestrova", {800, 448}, assets(L"key.png")));
 }
 
+TEST(SetInitWindow, AGroupsBuilderDressesNoWindow) {
+    Screen screen(1.0);
+    toolkit::Group& group = screen.builder->set_init_labelframe(L"控制", 436, 356, 180, 144);
+    GUI panel(group);
+    EXPECT_ANY_THROW(panel.set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico")));
+    EXPECT_EQ(screen.window->title(), L"");
+    EXPECT_EQ(group.text(), L"控制");
+}
+
 class Geometry : public testing::TestWithParam<double> {};
 
 TEST_P(Geometry, PositionsAndSizesAreLayoutUnitsTimesRateUnrounded) {

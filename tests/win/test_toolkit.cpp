@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+#include "Project/platform/debug_output.h"
 #include "Project/toolkit/toolkit.h"
 #include "tests/win/support/support.h"
 
@@ -121,6 +123,72 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
     wchar_t caption[16] = {};
     GetWindowTextW(group.frame_handle(), caption, 16);
     EXPECT_STREQ(caption, L"控制");
+}
+
+TEST(Groups, AreWidgetsAmongTheChildrenOfTheirContainer) {
+    toolkit::MainWindow window;
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
+    auto& group = window.add_group(L"控制", toolkit::Style::primary);
+    ASSERT_EQ(window.children().size(), 2u);
+    EXPECT_EQ(window.children().at(0).get(), &label);
+    EXPECT_EQ(window.children().at(1).get(), &group);
+    ASSERT_EQ(window.groups().size(), 1u);
+    EXPECT_EQ(window.groups().at(0), &group);
+    EXPECT_EQ(group.parent(), &window);
+    EXPECT_EQ(group.text(), L"控制");
+
+    EXPECT_FALSE(group.visible());
+    group.place(10, 20, 180, 144);
+    EXPECT_TRUE(group.visible());
+    EXPECT_DOUBLE_EQ(group.requested().x, 10);
+    EXPECT_DOUBLE_EQ(group.requested().height, 144);
+    // The frame and caption cover the whole group.
+    RECT frame{};
+    GetClientRect(group.frame_handle(), &frame);
+    EXPECT_EQ(frame.right, 180);
+    EXPECT_EQ(frame.bottom, 144);
+}
+
+// Only the windows the toolkit made are its objects: a notification from any other window, whatever
+// its user data holds, reaches none of them.
+TEST(WindowProcedure, TakesNoWindowOfAnotherMakerForOneOfItsObjects) {
+    toolkit::MainWindow window;
+    int presses = 0;
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [&] { ++presses; });
+    // A button made beside the toolkit, in the same window, whose user data is the address of the
+    // toolkit's button.
+    const platform::unique_window stranger(CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 10, 10,
+                                                           window.handle(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(stranger);
+    SetWindowLongPtrW(stranger.get(), GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(static_cast<toolkit::Window*>(&button)));
+    SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(stranger.get()));
+    EXPECT_EQ(presses, 0) << "a window the toolkit did not make was taken for its button";
+
+    // The toolkit's own button, of a system class and bound after it was made, is its object.
+    SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button.handle()));
+    EXPECT_EQ(presses, 1);
+}
+
+// What a handler throws stays in the window procedure: the system's frames lie beyond it. The
+// failure is traced for a debugger, and the window goes on.
+TEST(WindowProcedure, KeepsWhatAHandlerThrowsFromTheSystemAndTracesIt) {
+    toolkit::MainWindow window;
+    int presses = 0;
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [&] {
+        if (++presses == 1) throw std::runtime_error("a planted failure");
+    });
+    const auto click = [&] {
+        SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button.handle()));
+    };
+    EXPECT_NO_THROW(click());
+    EXPECT_EQ(platform::last_debug_line(), L"Kestrova: the window message 0x0111 failed: a planted failure");
+    EXPECT_NO_THROW(click());
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(IsWindow(window.handle()));
 }
 
 TEST(Controls, HideAndPlaceAtTheNaturalSize) {
