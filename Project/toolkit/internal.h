@@ -56,8 +56,9 @@ HWND create_window(Window* object, DWORD extended_style, const wchar_t* window_c
 
 // The way from the window procedures and the control's own hooks to the objects' private parts.
 struct window_access {
-    // Links object and window both ways: window_, and the toolkit's record of its windows, where
-    // window_of finds the object. Throws std::bad_alloc when the record cannot grow.
+    // Links object and window both ways: window_, and the toolkit's record of its windows with the
+    // window's user data, where window_of finds the object. Throws std::bad_alloc when the record
+    // cannot grow.
     static void bind(Window& object, HWND window);
     static void unbind(Window& object, HWND window) noexcept;
     static LRESULT message(Window& object, UINT message, WPARAM wparam, LPARAM lparam) {

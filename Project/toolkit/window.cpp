@@ -24,7 +24,10 @@ namespace detail {
 namespace {
 
 // The windows the toolkit made, with their objects. A window's user data is anyone's to write (and
-// any process's to read), so it proves nothing: only what is recorded here is taken for an object.
+// any process's to read), so alone it proves nothing: a window is taken for an object only when it is
+// recorded here and its user data names the same object. The record refuses a window the toolkit
+// never made; the user data refuses one that was given the handle of a control that is gone (a
+// control's WM_NCDESTROY goes to the system's procedure, so its record stays until its object goes).
 // Windows of every GUI thread are recorded; lookups, one per message, share the lock.
 struct window_record {
     SRWLOCK lock = SRWLOCK_INIT;
@@ -144,10 +147,16 @@ void register_class(WNDCLASSEXW& window_class) {
 
 Window* window_of(HWND window) noexcept {
     if (window == nullptr) return nullptr;
-    window_record& windows = record();
-    const hold held(windows.lock, hold::reading);
-    const auto found = windows.objects.find(window);
-    return found != windows.objects.end() ? found->second : nullptr;
+    Window* object = nullptr;
+    {
+        window_record& windows = record();
+        const hold held(windows.lock, hold::reading);
+        if (const auto found = windows.objects.find(window); found != windows.objects.end())
+            object = found->second;
+    }
+    if (object == nullptr || GetWindowLongPtrW(window, GWLP_USERDATA) != reinterpret_cast<LONG_PTR>(object))
+        return nullptr;
+    return object;
 }
 
 void window_access::bind(Window& object, HWND window) {
@@ -157,10 +166,13 @@ void window_access::bind(Window& object, HWND window) {
         // A handle the system gives again, once its window is gone, belongs to the new window alone.
         windows.objects.insert_or_assign(window, &object);
     }
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&object));
     object.window_ = window;
 }
 
 void window_access::unbind(Window& object, HWND window) noexcept {
+    // Another window's user data stays as it is, should that window have been given this handle.
+    if (window_of(window) == &object) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     {
         window_record& windows = record();
         const hold held(windows.lock, hold::writing);
