@@ -87,13 +87,14 @@ void click_loop(worker_state& worker, platform::mouse_button button, double time
         worker.sender.settle();
         const platform::window_handle target = Store::hwnd.load();
         // No press goes to a window that has not yet handled the last one: it would arrive inside the
-        // handling of that one, or pile up behind it. A window that is gone or hangs is not the worker's
-        // concern beyond that: the run goes on, and a later target, or a stop, is seen as usual.
+        // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the
+        // target while it handles a message is not the worker's concern beyond that: the run goes on, and a
+        // later target, or a stop, is seen as usual.
         if (!worker.sender.pending(target) &&
-            worker.sender.send(target, button, button_action::press) == send_result::handled) {
+            worker.sender.send(target, button, button_action::press, &Store::hwnd) == send_result::handled) {
             // To the window that took the press, whatever has been picked meanwhile: a release alone would
             // tell a window that never saw the press that a button came up.
-            worker.sender.send(target, button, button_action::release);
+            worker.sender.send(target, button, button_action::release, &Store::hwnd);
         }
         wait_taking_answers(worker, time_v);
     }

@@ -20,8 +20,9 @@ void clear_cycle_click();
 // The click loops of one run: a press to the target and, once the target has handled it, the release to
 // the same window, then time_v seconds of wait, for as long as clicking runs. The target is read anew for
 // every pair. Each message is waited for while the target exists and takes messages, however long its
-// handling lasts; a target whose thread hangs is left with its press pending, gets no new press, and gets
-// the release as soon as it has handled that press.
+// handling lasts; a target whose thread hangs, or that is no longer the target while it still handles a
+// message, is left with that message pending, gets no new press, and gets the press's release as soon as
+// it has handled that press.
 void do_left_click(double time_v);
 void do_right_click(double time_v);
 

@@ -80,7 +80,8 @@ bool mouse_sender::pending(window_handle window) const noexcept {
                        [&](const message& m) { return m.window == window; });
 }
 
-send_result mouse_sender::send(window_handle window, mouse_button button, button_action action) {
+send_result mouse_sender::send(window_handle window, mouse_button button, button_action action,
+                               const std::atomic<window_handle>* clicked) {
     const bool left = button == mouse_button::left;
     const bool press = action == button_action::press;
     const UINT code =
@@ -125,6 +126,7 @@ send_result mouse_sender::send(window_handle window, mouse_button button, button
         // handler that runs a loop of its own (a dialog, a menu, a drag) keeps taking messages and is
         // not hung, however long it lasts.
         if (IsHungAppWindow(hwnd)) return send_result::hung;
+        if (clicked != nullptr && clicked->load() != window) return send_result::left;
     }
 }
 

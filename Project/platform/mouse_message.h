@@ -1,6 +1,7 @@
 // Mouse-button messages sent straight to a window, as if the button were pressed over it, each waited
 // for until the window has handled it.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -16,6 +17,7 @@ enum class send_result {
     handled, // the window's procedure has returned from it
     gone,    // there is no such window (any more)
     hung,    // the window's thread takes no messages: the message stays with it, pending
+    left,    // the window still handles it, but is no longer the one clicked: the message stays pending
 };
 
 // The sending side of the click messages, for the one thread that owns it (the click worker); the
@@ -35,8 +37,11 @@ class mouse_sender {
 
     // Sends WM_LBUTTONDOWN/UP or WM_RBUTTONDOWN/UP to window and waits as described above. wParam carries
     // the button's flag (MK_LBUTTON, MK_RBUTTON) for the press and the release alike; lParam is the
-    // client point (0, 0).
-    send_result send(window_handle window, mouse_button button, button_action action);
+    // client point (0, 0). With clicked given, the wait also ends when clicked names another window than
+    // window: a handling that never ends by itself (a dialog left open, a control that waits for the real
+    // button to come up) then no longer keeps the next window from its clicks.
+    send_result send(window_handle window, mouse_button button, button_action action,
+                     const std::atomic<window_handle>* clicked = nullptr);
 
     // Whether a message to window was given up on while its thread hung and has not been handled yet.
     bool pending(window_handle window) const noexcept;

@@ -357,13 +357,39 @@ TEST_F(ClickEngine, ATargetThatHangsInItsFirstPressGetsThatReleaseAfterItRecover
     EXPECT_EQ(entries.size() % 2, 0u) << "as many releases as presses";
 }
 
-TEST_F(ClickEngine, AHungTargetHoldsTheWorkerOnlyUntilTheSystemCountsItHungAndALaterTargetGetsClicks) {
+// A handling that does not end by itself (a dialog left open, a control waiting for the real button to come
+// up) holds the worker only while its window is the target: a window picked meanwhile gets its clicks at
+// once, and the first one still gets its release when its handling ends, and nothing more.
+TEST_F(ClickEngine, ALaterTargetGetsClicksWhileAnEarlierOneStillHandlesItsPress) {
+    ClickTargetOptions options;
+    options.title = L"dialog left open";
+    options.first_press_loop = 6500ms;
+    ClickTarget& first = make_target(options);
+    ClickTarget& later = make_target(beside(L"later target"));
+    aim(first);
+    start(L"0.1");
+    ASSERT_TRUE(first.log().wait_for_count(1, first_click));
+    aim(later);
+    ASSERT_TRUE(later.log().wait_for_count(4, 3s)) << "the later target waited for the first one's loop";
+    EXPECT_EQ(first.log().count(), 1u) << "the first target's loop has ended already";
+
+    ASSERT_TRUE(first.log().wait_for_count(3, options.first_press_loop + 3s)) << "no release after the loop";
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(later, quiet_after_stop));
+    const std::vector<ClickEntry> entries = first.log().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[1].message, support::click_log_loop_end);
+    EXPECT_EQ(entries[2].message, static_cast<UINT>(WM_LBUTTONUP));
+}
+
+TEST_F(ClickEngine, AHungTargetDoesNotHoldTheWorkerAndALaterTargetGetsClicks) {
     ClickTarget& hung = make_target(hanging(L"hung target"));
     aim(hung);
     start(L"0.05");
     ASSERT_TRUE(hung.log().wait_for_count(1, first_click));
-    // The target took the press and now takes nothing, for good. The run goes on to the next target
-    // once the system counts the hung one as hung (no message taken for about 5 seconds).
+    // The target took the press and now takes nothing, for good. The run goes on to the next target,
+    // at the latest once the system counts the hung one as hung (no message taken for about 5 seconds).
     ClickTarget& next = make_target(beside(L"next target"));
     aim(next);
     ASSERT_TRUE(next.log().wait_for_count(2, hung_after + 3s))
