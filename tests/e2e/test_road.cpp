@@ -729,13 +729,10 @@ TEST(Road, PinningSwitchesTopmostAndEndProcessAsksFirstThenRunsTaskkillByPidAndB
         }
         EXPECT_TRUE(by_pid);
         EXPECT_TRUE(by_path);
-        // The recorder ended nothing: end the target here.
-        EXPECT_TRUE(target.process().running());
-        target.process().terminate();
-    } else {
-        // On Windows the real taskkill ends the target's process.
-        EXPECT_TRUE(target.process().wait(20s).has_value());
     }
+    // The recorder ends nothing and the real taskkill the whole tree: either way, once the runs are
+    // over, the target's process has ended.
+    EXPECT_TRUE(target.process().wait(20s).has_value()) << "the target's process still runs";
 
     ASSERT_NO_FATAL_FAILURE(tool.close_and_expect_success());
 }
