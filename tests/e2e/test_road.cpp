@@ -205,8 +205,20 @@ class Tool {
             const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             support::move_pointer(p);
             const std::wstring expected = std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
-            ASSERT_TRUE(
-                support::wait_until([&] { return support::window_text(point_field) == expected; }, 5s))
+            // The tool shows each move it takes. A position handed back late by a program under an
+            // earlier point (see move_pointer) can be the last it took: the move is sent again, as a
+            // mouse reports where it is again, until the field shows the point.
+            auto again = std::chrono::steady_clock::now() + 1s;
+            ASSERT_TRUE(support::wait_until(
+                [&] {
+                    if (support::window_text(point_field) == expected) return true;
+                    if (std::chrono::steady_clock::now() >= again) {
+                        support::move_pointer(p);
+                        again = std::chrono::steady_clock::now() + 1s;
+                    }
+                    return false;
+                },
+                10s))
                 << "step " << i << ": the pointer field shows "
                 << testing::PrintToString(support::window_text(point_field));
         }
