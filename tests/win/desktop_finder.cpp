@@ -206,7 +206,7 @@ TEST_F(FinderAsTarget, ADragOntoACheckBoxInsideAGroupBoxPicksItAndTheClickToggle
     EXPECT_EQ(module::window_information_vars->at(L"var_hwnd")->get(), std::to_wstring(picked));
 
     // One pair, then a long wait: one click.
-    SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()), L"60");
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"60");
     method::cycle_click();
     ASSERT_TRUE(Store::flag.load());
     EXPECT_TRUE(support::wait_until([&] { return SendMessageW(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED; },
