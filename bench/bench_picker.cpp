@@ -188,7 +188,7 @@ double measure_fields(toolkit::MainWindow& window, int runs) {
     for (const auto* registry : {module::window_information_vars, module::vars_dict})
         for (const auto& [name, variable] : *registry)
             fields.push_back(variable);
-    HWND top = reinterpret_cast<HWND>(window.handle());
+    HWND top = window.handle();
     const HFONT font =
         reinterpret_cast<HFONT>(SendMessageW(support::find_child(top, L"Edit"), WM_GETFONT, 0, 0));
 

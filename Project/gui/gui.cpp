@@ -88,15 +88,21 @@ void report(std::wstring_view text) {
 
 // ---- GUI ----
 
-GUI::GUI(toolkit::Container& container)
-    : init_window_name(container), screen_scale_rate(Store::screen_scale_rate) {
+GUI::GUI(toolkit::Container& container) : GUI(container, nullptr) {}
+
+GUI::GUI(toolkit::MainWindow& window) : GUI(window, &window) {}
+
+GUI::GUI(toolkit::Container& container, toolkit::MainWindow* main_window)
+    : init_window_name(container), screen_scale_rate(Store::screen_scale_rate), main_window_(main_window) {
     // Fonts grow with the layout, not with a DPI that can disagree with the rate.
     init_window_name.set_layout_rate(screen_scale_rate);
 }
 
 void GUI::set_init_window(std::wstring_view window_title, std::array<double, 2> size,
                           const std::wstring& icon) {
-    auto& window = dynamic_cast<toolkit::MainWindow&>(init_window_name);
+    if (main_window_ == nullptr)
+        throw std::logic_error("set_init_window dresses the main window; this builder is a group's");
+    toolkit::MainWindow& window = *main_window_;
     window.set_title(window_title);
     window.set_client_size(logic::truncate_pixels(size[0], screen_scale_rate),
                            logic::truncate_pixels(size[1], screen_scale_rate));

@@ -59,10 +59,12 @@ class table_error : public std::runtime_error {
 class GUI {
   public:
     explicit GUI(toolkit::Container& init_window_name);
+    // The main window's builder: the one that dresses the main window with set_init_window.
+    explicit GUI(toolkit::MainWindow& init_window_name);
     GUI(const GUI&) = delete;
     GUI& operator=(const GUI&) = delete;
 
-    // For the main window's builder only.
+    // For the main window's builder only; throws std::logic_error for a group's.
     void set_init_window(std::wstring_view window_title, std::array<double, 2> size,
                          const std::wstring& icon);
 
@@ -90,6 +92,9 @@ class GUI {
     toolkit::Registry<toolkit::Label> label_name;
 
   private:
+    GUI(toolkit::Container& container, toolkit::MainWindow* main_window);
+    // The main window, for its own builder; null in a group's.
+    toolkit::MainWindow* const main_window_ = nullptr;
     // Variables stay alive when a later registration replaces them: their fields still show them.
     std::vector<std::unique_ptr<toolkit::TextVar>> owned_vars_;
 };

@@ -9,13 +9,11 @@
 
 namespace platform {
 
-// CloseHandle, DestroyIcon and DeleteObject are the release functions of owner.h: each is written once.
+// CloseHandle, DestroyIcon, DeleteObject and DestroyWindow are the release functions of owner.h, with
+// the owners of icons, bitmaps, fonts, brushes and windows: each is written once.
 namespace detail {
 inline void delete_dc(HDC h) noexcept {
     DeleteDC(h);
-}
-inline void destroy_window(HWND h) noexcept {
-    DestroyWindow(h);
 }
 inline void unhook(HHOOK h) noexcept {
     UnhookWindowsHookEx(h);
@@ -32,13 +30,8 @@ using unique_kernel_handle = unique_handle<HANDLE, close_kernel_handle>;
 // CreateToolhelp32Snapshot and CreateFileW fail with INVALID_HANDLE_VALUE, not null.
 using unique_snapshot = unique_handle<HANDLE, close_kernel_handle, -1>;
 using unique_file = unique_handle<HANDLE, close_kernel_handle, -1>;
-using unique_icon = unique_handle<HICON, destroy_icon_handle>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
-using unique_bitmap = unique_handle<HBITMAP, delete_gdi_object>;
-using unique_font = unique_handle<HFONT, delete_gdi_object>;
-using unique_brush = unique_handle<HBRUSH, delete_gdi_object>;
 using unique_pen = unique_handle<HPEN, delete_gdi_object>;
-using unique_window = unique_handle<HWND, detail::destroy_window>;
 using unique_hook = unique_handle<HHOOK, detail::unhook>;
 using unique_reg_key = unique_handle<HKEY, detail::close_key>;
 // Text that FormatMessageW allocated with FORMAT_MESSAGE_ALLOCATE_BUFFER.

@@ -13,8 +13,12 @@ void delete_gdi_object(void* object) noexcept {
     DeleteObject(static_cast<HGDIOBJ>(object));
 }
 
-void destroy_icon_handle(void* icon) noexcept {
-    DestroyIcon(static_cast<HICON>(icon));
+void destroy_icon_handle(HICON icon) noexcept {
+    DestroyIcon(icon);
+}
+
+void destroy_window_handle(HWND window) noexcept {
+    DestroyWindow(window);
 }
 
 } // namespace platform

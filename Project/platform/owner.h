@@ -1,12 +1,15 @@
 // Owners of Windows handles that a header can name without including <windows.h>.
 //
-// A header that must not see <windows.h> keeps its handle as void* in one of the owners below; the
-// function that releases it is defined in owner.cpp, where the Windows headers are. handles.h gives
-// the typed forms of the same owner for sources that include <windows.h>.
+// The handles are typed (handle_types.h declares them as <windows.h> does); the function that
+// releases each is defined in owner.cpp, where the Windows headers are. Kernel handles, whose type is
+// void* in <windows.h> itself, stay void*. handles.h adds the owners whose release functions need
+// <windows.h> inline.
 #pragma once
 #include <cstdint>
 #include <type_traits>
 #include <utility>
+
+#include "Project/platform/handle_types.h"
 
 namespace platform {
 
@@ -48,18 +51,21 @@ template <class T, auto Release, std::intptr_t Empty = 0> class unique_handle {
     T value_ = empty();
 };
 
-// Release functions for the void* forms (CloseHandle, DeleteObject, DestroyIcon).
+// Release functions (CloseHandle, DeleteObject, DestroyIcon, DestroyWindow). A GDI object of any
+// type is released by the one function, as HGDIOBJ is void* to the system.
 void close_kernel_handle(void* handle) noexcept;
 void delete_gdi_object(void* object) noexcept;
-void destroy_icon_handle(void* icon) noexcept;
+void destroy_icon_handle(HICON icon) noexcept;
+void destroy_window_handle(HWND window) noexcept;
 
 // A kernel handle (process, event, waitable timer) kept where <windows.h> is not seen.
 using owned_kernel_handle = unique_handle<void*, close_kernel_handle>;
 // A Toolhelp snapshot: CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not null.
 using owned_snapshot = unique_handle<void*, close_kernel_handle, -1>;
-// A GDI object (bitmap, font, brush) kept where <windows.h> is not seen.
-using owned_gdi_object = unique_handle<void*, delete_gdi_object>;
-// An icon kept where <windows.h> is not seen.
-using owned_icon = unique_handle<void*, destroy_icon_handle>;
+using unique_icon = unique_handle<HICON, destroy_icon_handle>;
+using unique_bitmap = unique_handle<HBITMAP, delete_gdi_object>;
+using unique_font = unique_handle<HFONT, delete_gdi_object>;
+using unique_brush = unique_handle<HBRUSH, delete_gdi_object>;
+using unique_window = unique_handle<HWND, destroy_window_handle>;
 
 } // namespace platform

@@ -4,8 +4,6 @@
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
 namespace {
 
 constexpr UINT_PTR enter_hook_id = 2;
@@ -13,7 +11,7 @@ constexpr UINT_PTR enter_hook_id = 2;
 // The system's button is pressed with Space; here Enter is Space to it, down and up, so the button
 // shows itself pushed while Enter is held and is pressed when Enter comes up.
 LRESULT CALLBACK enter_as_space(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
-                                DWORD_PTR) {
+                                DWORD_PTR) noexcept {
     switch (message) {
     case WM_GETDLGCODE:
         // Asked by the dialog manager, which would otherwise take Enter for the window's default button.
@@ -39,11 +37,11 @@ void Button::press() {
 }
 
 void Button::take_enter() {
-    SetWindowSubclass(hwnd_of(window_), &enter_as_space, enter_hook_id, 0);
+    SetWindowSubclass(window_, &enter_as_space, enter_hook_id, 0);
 }
 
 Geometry Button::natural_size() const {
-    const SIZE size = detail::text_extent(detail::window_font(hwnd_of(window_)), text());
+    const SIZE size = detail::text_extent(detail::window_font(window_), text());
     return {0, 0, static_cast<double>(size.cx + 24), static_cast<double>(size.cy + 14)};
 }
 
@@ -53,8 +51,7 @@ bool Button::on_command(unsigned code) {
     return true;
 }
 
-bool Button::on_draw_item(const void* what) {
-    const auto& item = *static_cast<const DRAWITEMSTRUCT*>(what);
+bool Button::on_draw_item(const DRAWITEMSTRUCT& item) {
     if (item.CtlType != ODT_BUTTON) return false;
     HDC dc = item.hDC;
     RECT r = item.rcItem;

@@ -7,8 +7,6 @@
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
 namespace {
 bool is_drag_message(UINT message) {
     return message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP;
@@ -16,7 +14,7 @@ bool is_drag_message(UINT message) {
 } // namespace
 
 std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
-    HWND window = hwnd_of(window_);
+    HWND window = window_;
     // A drag is the user's: mouse messages that another thread sends (the click worker's, when the
     // finder itself is the target) neither begin, move nor end one. Taking the mouse for them would
     // keep every real click away from the rest of the tool.
@@ -86,12 +84,11 @@ void Canvas::on_drag_motion(std::function<void()> handler) {
 }
 
 void Canvas::repaint() {
-    InvalidateRect(hwnd_of(window_), nullptr, FALSE);
+    InvalidateRect(window_, nullptr, FALSE);
 }
 
-void Canvas::paint(void* device) {
-    HDC dc = static_cast<HDC>(device);
-    HWND window = hwnd_of(window_);
+void Canvas::paint(HDC dc) {
+    HWND window = window_;
     RECT client{};
     GetClientRect(window, &client);
     const int width = client.right - client.left;
@@ -116,7 +113,7 @@ void Canvas::paint(void* device) {
             const Image& image = *item.image;
             platform::unique_dc source(CreateCompatibleDC(dc));
             if (!source) continue;
-            platform::select_object with_image(source.get(), static_cast<HBITMAP>(image.bitmap_.get()));
+            platform::select_object with_image(source.get(), image.bitmap_.get());
             const int left = static_cast<int>(std::floor(item.x1 - image.width_ / 2.0 + 0.5));
             const int top = static_cast<int>(std::floor(item.y1 - image.height_ / 2.0 + 0.5));
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};

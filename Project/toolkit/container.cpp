@@ -1,4 +1,4 @@
-// Containers: they make their widgets, keep them, and hand each child's notification back to it.
+// Containers: they make their widgets and keep them.
 #include <algorithm>
 #include <vector>
 
@@ -6,47 +6,14 @@
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
 Container::~Container() = default;
-
-std::intptr_t Container::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
-    using detail::window_access;
-    // A control tells its parent what happened to it; the object of that control decides what it means.
-    switch (message) {
-    case WM_COMMAND:
-        if (Window* child = detail::window_of(reinterpret_cast<HWND>(lparam));
-            lparam != 0 && child != nullptr && window_access::command(*child, HIWORD(wparam)))
-            return 0;
-        break;
-    case WM_DRAWITEM: {
-        const auto& item = *reinterpret_cast<const DRAWITEMSTRUCT*>(lparam);
-        if (Window* child = detail::window_of(item.hwndItem);
-            child != nullptr && window_access::draw_item(*child, item))
-            return TRUE;
-        break;
-    }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-        if (Window* child = detail::window_of(reinterpret_cast<HWND>(lparam)); child != nullptr)
-            if (void* brush = window_access::colour(*child, reinterpret_cast<HDC>(wparam)); brush != nullptr)
-                return reinterpret_cast<LRESULT>(brush);
-        break;
-    }
-    return Window::on_message(message, wparam, lparam);
-}
 
 void set_focus_order(const std::vector<const Window*>& in_order) {
     // The dialog manager moves the focus in the order of the siblings, top first: each goes right
     // under the one before it.
     HWND after = HWND_TOP;
     for (const Window* window : in_order) {
-        HWND handle = reinterpret_cast<HWND>(window->handle());
+        HWND handle = window->handle();
         SetWindowPos(handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         after = handle;
     }
@@ -55,8 +22,7 @@ void set_focus_order(const std::vector<const Window*>& in_order) {
 void Container::order_focus_by_rows() {
     std::vector<const Widget*> stops;
     for (const auto& child : children_)
-        if ((GetWindowLongPtrW(reinterpret_cast<HWND>(child->handle()), GWL_STYLE) & WS_TABSTOP) != 0)
-            stops.push_back(child.get());
+        if ((GetWindowLongPtrW(child->handle(), GWL_STYLE) & WS_TABSTOP) != 0) stops.push_back(child.get());
     std::stable_sort(stops.begin(), stops.end(), [](const Widget* a, const Widget* b) {
         if (a->requested().y != b->requested().y) return a->requested().y < b->requested().y;
         return a->requested().x < b->requested().x;
@@ -65,17 +31,20 @@ void Container::order_focus_by_rows() {
 }
 
 Widget& Container::adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
-                         unsigned long style, void* font) {
-    HWND window =
-        detail::create_window(child.get(), 0, window_class, text, WS_CHILD | WS_CLIPSIBLINGS | style,
-                              hwnd_of(window_), "CreateWindowEx");
+                         unsigned long style, HFONT font) {
+    HWND window = detail::create_window(child.get(), 0, window_class, text,
+                                        WS_CHILD | WS_CLIPSIBLINGS | style, self_.handle(), "CreateWindowEx");
     // A control of a system class never sees lpCreateParams: its object is bound here, before any
     // notification of it can reach this container.
     if (detail::window_of(window) != child.get()) detail::window_access::bind(*child, window);
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    keep(std::move(child));
+    return *children_.back();
+}
+
+void Container::keep(std::unique_ptr<Widget> child) {
     children_.push_back(std::move(child));
     child_added();
-    return *children_.back();
 }
 
 Label& Container::add_label(std::wstring_view text, Style style, bool label_font) {
@@ -120,8 +89,12 @@ Canvas& Container::add_canvas(double width, double height, int border, Cursor cu
 }
 
 Group& Container::add_group(std::wstring_view text, Style style) {
-    groups_.push_back(std::unique_ptr<Group>(new Group(this, text, style)));
-    return *groups_.back();
+    // A group makes its own window, of the toolkit's class, with its frame inside.
+    auto group = std::unique_ptr<Group>(new Group(this, text, style));
+    Group& made = *group;
+    keep(std::move(group));
+    groups_.push_back(&made);
+    return made;
 }
 
 } // namespace toolkit

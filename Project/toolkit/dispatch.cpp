@@ -29,7 +29,6 @@ struct task {
 
 // A message-only window of a GUI thread: a posted run message makes it run the work queued so far.
 struct dispatch_window : Window {
-    HWND window() const noexcept { return static_cast<HWND>(window_); }
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
 };
 
@@ -123,7 +122,7 @@ void ensure_dispatcher() {
     }
     auto made = std::make_unique<dispatch_window>();
     create_window(made.get(), 0, dispatch_class, L"", 0, HWND_MESSAGE, "CreateWindowEx(dispatcher)");
-    d.window = made->window();
+    d.window = made->handle();
     d.windows.push_back(std::move(made));
     d.gui_thread = GetCurrentThreadId();
     d.open = true;
@@ -211,7 +210,7 @@ void Timer::start(std::chrono::milliseconds period, std::function<void()> tick) 
 void Timer::stop() noexcept {
     if (id_ == 0) return;
     detail::dispatcher& d = detail::the_dispatcher();
-    KillTimer(static_cast<HWND>(window_), id_);
+    KillTimer(window_, id_);
     d.timers.erase(id_);
     id_ = 0;
     tick_ = nullptr;

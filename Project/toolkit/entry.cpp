@@ -1,13 +1,12 @@
 // Entry fields: single-line EDIT controls that show a text variable and, when editable, change it.
 #include <algorithm>
 
+#include "Project/platform/debug_output.h"
 #include "Project/toolkit/internal.h"
 
 #include <imm.h>
 
 namespace toolkit {
-
-using detail::hwnd_of;
 
 namespace {
 
@@ -36,8 +35,9 @@ bool is_tab(LPARAM lparam) noexcept {
 }
 
 // Only a field that watches its keys is subclassed: every other field is a bare EDIT, whose messages
-// pass through nothing of ours.
-LRESULT CALLBACK key_hook(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR data) {
+// pass through nothing of ours. As the window procedure, it lets nothing thrown into the system's frames.
+LRESULT CALLBACK key_hook(HWND window, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR,
+                          DWORD_PTR data) noexcept {
     Entry& entry = detail::window_access::entry(data);
     const auto& key_press = detail::window_access::key_press(entry);
     std::uint32_t& refused_key = detail::window_access::refused_key(entry);
@@ -50,12 +50,17 @@ LRESULT CALLBACK key_hook(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         const KeyPress key = key_press_of(wparam, lparam);
-        if (detail::window_access::refused(entry, key)) {
-            refused_key = key.virtual_key;
-            return 0;
+        try {
+            if (detail::window_access::refused(entry, key)) {
+                refused_key = key.virtual_key;
+                return 0;
+            }
+            if (refused_key != 0 && key.virtual_key != refused_key) refused_key = 0;
+            if (key_press) key_press(key);
+        } catch (...) {
+            // The key goes on to the control, as if the field had no handler.
+            platform::debug_failure(L"a key field's key press");
         }
-        if (refused_key != 0 && key.virtual_key != refused_key) refused_key = 0;
-        if (key_press) key_press(key);
         break;
     }
     case WM_CHAR:
@@ -84,19 +89,17 @@ Entry::Entry(Container* parent, Style style, TextVar* variable)
 }
 
 Entry::~Entry() {
-    if (key_hook_ && IsWindow(hwnd_of(window_)))
-        RemoveWindowSubclass(hwnd_of(window_), &key_hook, key_hook_id);
+    if (key_hook_ && IsWindow(window_)) RemoveWindowSubclass(window_, &key_hook, key_hook_id);
     if (variable_ != nullptr) std::erase(variable_->entries_, this);
 }
 
 bool Entry::read_only() const {
-    return (GetWindowLongPtrW(hwnd_of(window_), GWL_STYLE) & ES_READONLY) != 0;
+    return (GetWindowLongPtrW(window_, GWL_STYLE) & ES_READONLY) != 0;
 }
 
 void Entry::watch_keys() {
     if (!key_hook_)
-        key_hook_ =
-            SetWindowSubclass(hwnd_of(window_), &key_hook, key_hook_id, reinterpret_cast<DWORD_PTR>(this));
+        key_hook_ = SetWindowSubclass(window_, &key_hook, key_hook_id, reinterpret_cast<DWORD_PTR>(this));
 }
 
 void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
@@ -105,7 +108,7 @@ void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
     watch_keys();
     // With an input method on, a field with an input context receives VK_PROCESSKEY for the keys the
     // method composes with; a key field takes keys, not text.
-    ImmAssociateContextEx(hwnd_of(window_), nullptr, 0);
+    ImmAssociateContextEx(window_, nullptr, 0);
 }
 
 void Entry::refuse_keys(std::function<bool(const KeyPress&)> refused) {
@@ -114,7 +117,7 @@ void Entry::refuse_keys(std::function<bool(const KeyPress&)> refused) {
 }
 
 bool Entry::has_focus() const {
-    return GetFocus() == hwnd_of(window_);
+    return GetFocus() == window_;
 }
 
 void Entry::on_key_press(std::function<void()> handler) {
@@ -126,12 +129,12 @@ void Entry::on_key_press(std::function<void()> handler) {
 }
 
 void Entry::focus() {
-    SetFocus(hwnd_of(window_));
+    SetFocus(window_);
 }
 
 void Entry::show_variable() {
     writing_scope writing;
-    SetWindowTextW(hwnd_of(window_), variable_->value_.c_str());
+    SetWindowTextW(window_, variable_->value_.c_str());
 }
 
 bool Entry::on_command(unsigned code) {

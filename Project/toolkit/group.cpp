@@ -1,52 +1,41 @@
 // Labelled groups: a container window whose frame and caption are a real group box.
-#include "Project/platform/window_query.h"
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
-Group::Group(Container* parent, std::wstring_view text, Style style) : parent_(parent), style_(style) {
+Group::Group(Container* parent, std::wstring_view text, Style style)
+    : Widget(parent), Container(static_cast<const Window&>(*this)), style_(style) {
     // A group's widgets belong to the same layout as the group itself.
     layout_rate_ = parent->layout_rate();
-    HWND window = detail::create_window(
-        this, WS_EX_CONTROLPARENT, detail::group_class, text, WS_CHILD | WS_CLIPSIBLINGS,
-        hwnd_of(reinterpret_cast<void*>(parent->handle())), "CreateWindowEx(group)");
+    HWND window =
+        detail::create_window(this, WS_EX_CONTROLPARENT, detail::group_class, text,
+                              WS_CHILD | WS_CLIPSIBLINGS, parent->self_.handle(), "CreateWindowEx(group)");
     // The frame and caption are a real group box, so the caption is the window text a reader finds.
     // It has no object: its notifications are left to the system.
     frame_ = detail::create_window(nullptr, 0, WC_BUTTONW, text,
                                    WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX | WS_VISIBLE, window,
                                    "CreateWindowEx");
-    SendMessageW(hwnd_of(frame_), WM_SETFONT,
+    SendMessageW(frame_, WM_SETFONT,
                  reinterpret_cast<WPARAM>(detail::font_for(detail::FontRole::message, layout_rate_, text)),
                  FALSE);
 }
 
-void Group::place(double x, double y, double width, double height) {
-    requested_ = {x, y, width, height};
-    const RECT r = detail::pixel_rect(*parent_, requested_);
-    SetWindowPos(hwnd_of(window_), HWND_BOTTOM, r.left, r.top, r.right - r.left, r.bottom - r.top,
+void Group::show_at(const platform::rect& r) {
+    // Under the widgets beside it, and its frame as large as itself.
+    SetWindowPos(window_, HWND_BOTTOM, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetWindowPos(hwnd_of(frame_), HWND_BOTTOM, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+    SetWindowPos(frame_, HWND_BOTTOM, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
 }
 
 void Group::child_added() {
     // A new child window goes to the bottom of its siblings; the frame must stay under all of them.
-    SetWindowPos(hwnd_of(frame_), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(frame_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 platform::point Group::content_origin() const {
     // Inside the frame and below the caption, so no child covers the caption.
-    const SIZE caption = detail::text_extent(detail::window_font(hwnd_of(frame_)), L"Ag");
+    const SIZE caption = detail::text_extent(detail::window_font(frame_), L"Ag");
     return {4, caption.cy + 2};
-}
-
-std::wstring Group::text() const {
-    return platform::window_text(handle());
-}
-
-platform::window_handle Group::frame_handle() const noexcept {
-    return reinterpret_cast<platform::window_handle>(frame_);
 }
 
 } // namespace toolkit

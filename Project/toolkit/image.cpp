@@ -29,7 +29,7 @@ void Image::load(const std::wstring& path, std::chrono::milliseconds patience) {
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    platform::owned_gdi_object bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    platform::unique_bitmap bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
     if (!bitmap || bits == nullptr) platform::throw_last_error("CreateDIBSection");
     // Premultiplied for GdiAlphaBlend.
     auto* out = static_cast<std::uint8_t*>(bits);

@@ -7,10 +7,6 @@
 
 namespace toolkit::detail {
 
-inline HWND hwnd_of(void* window) noexcept {
-    return static_cast<HWND>(window);
-}
-
 // Registers the toolkit's window classes once per process; returns the module handle. Throws
 // platform::error naming RegisterClassExW when the system refuses a class.
 HINSTANCE instance();
@@ -40,17 +36,16 @@ HFONT window_font(HWND window);
 SIZE text_extent(HFONT font, std::wstring_view text);
 
 // Whole pixels at the last moment: each edge is rounded, and the size is what lies between them.
-RECT pixel_rect(const Container& parent, const Geometry& g);
+platform::rect pixel_rect(const Container& parent, const Geometry& g);
 
 // Whole pixels from a requested double position.
 inline int to_pixels(double value) noexcept {
     return static_cast<int>(value < 0 ? value - 0.5 : value + 0.5);
 }
 
-// The object behind a window of the toolkit (GWLP_USERDATA), or null for any other window.
-inline Window* window_of(HWND window) noexcept {
-    return reinterpret_cast<Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
+// The object behind a window that the toolkit made, or null for any other window: one of another
+// class, another program or another library, whatever its user data holds.
+Window* window_of(HWND window) noexcept;
 
 // Creates a window for object (null for a window without one). A window of a toolkit class finds its
 // object at WM_NCCREATE (lpCreateParams); a control of a system class ignores it and is bound by its
@@ -61,21 +56,17 @@ HWND create_window(Window* object, DWORD extended_style, const wchar_t* window_c
 
 // The way from the window procedures and the control's own hooks to the objects' private parts.
 struct window_access {
-    // Links object and window both ways: window_ and GWLP_USERDATA.
-    static void bind(Window& object, HWND window) noexcept {
-        object.window_ = window;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&object));
-    }
-    static void unbind(Window& object, HWND window) noexcept {
-        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-        if (object.window_ == window) object.window_ = nullptr;
-    }
+    // Links object and window both ways: window_, and the toolkit's record of its windows with the
+    // window's user data, where window_of finds the object. Throws std::bad_alloc when the record
+    // cannot grow.
+    static void bind(Window& object, HWND window);
+    static void unbind(Window& object, HWND window) noexcept;
     static LRESULT message(Window& object, UINT message, WPARAM wparam, LPARAM lparam) {
         return object.on_message(message, wparam, lparam);
     }
     static bool command(Window& object, unsigned code) { return object.on_command(code); }
-    static bool draw_item(Window& object, const DRAWITEMSTRUCT& item) { return object.on_draw_item(&item); }
-    static void* colour(Window& object, HDC dc) { return object.on_colour(dc); }
+    static bool draw_item(Window& object, const DRAWITEMSTRUCT& item) { return object.on_draw_item(item); }
+    static HBRUSH colour(Window& object, HDC dc) { return object.on_colour(dc); }
     static const std::function<void(const KeyPress&)>& key_press(const Entry& entry) noexcept {
         return entry.key_press_;
     }

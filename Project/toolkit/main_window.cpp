@@ -8,8 +8,6 @@
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
 namespace {
 
 constexpr DWORD resizable_style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -17,39 +15,42 @@ constexpr DWORD fixed_style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIM
 
 } // namespace
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : Container(static_cast<const Window&>(*this)) {
     detail::ensure_dispatcher();
-    detail::create_window(this, WS_EX_CONTROLPARENT, detail::main_class, L"", resizable_style, nullptr,
-                          "CreateWindowEx(main window)", {CW_USEDEFAULT, CW_USEDEFAULT}, {400, 300});
+    owned_.reset(detail::create_window(this, WS_EX_CONTROLPARENT, detail::main_class, L"", resizable_style,
+                                       nullptr, "CreateWindowEx(main window)", {CW_USEDEFAULT, CW_USEDEFAULT},
+                                       {400, 300}));
 }
 
-MainWindow::~MainWindow() {
-    // Here, while the object is still a main window, and before the icons that the window shows go.
-    if (IsWindow(hwnd_of(window_))) DestroyWindow(hwnd_of(window_));
-}
+// The owner destroys the window while the object is still a main window, its widgets still there.
+MainWindow::~MainWindow() = default;
 
 std::intptr_t MainWindow::on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) {
     switch (message) {
     case WM_CLOSE:
-        DestroyWindow(hwnd_of(window_));
+        close();
         return 0;
     case WM_DESTROY:
         if (detail::loop_running()) PostQuitMessage(0);
         return 0;
+    case WM_NCDESTROY:
+        // Destroyed, whoever destroyed it: nothing is left to own.
+        owned_.release();
+        break;
     }
-    return Container::on_message(message, wparam, lparam);
+    return Window::on_message(message, wparam, lparam);
 }
 
 void MainWindow::set_title(std::wstring_view title) {
-    SetWindowTextW(hwnd_of(window_), std::wstring(title).c_str());
+    SetWindowTextW(window_, std::wstring(title).c_str());
 }
 
 std::wstring MainWindow::title() const {
-    return platform::window_text(handle());
+    return platform::window_text(platform::number_of(window_));
 }
 
 void MainWindow::set_client_size(int width, int height) {
-    HWND window = hwnd_of(window_);
+    HWND window = window_;
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
@@ -58,11 +59,11 @@ void MainWindow::set_client_size(int width, int height) {
 }
 
 void MainWindow::move_to(int x, int y) {
-    SetWindowPos(hwnd_of(window_), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void MainWindow::set_resizable(bool resizable) {
-    HWND window = hwnd_of(window_);
+    HWND window = window_;
     RECT client{};
     GetClientRect(window, &client);
     SetWindowLongPtrW(window, GWL_STYLE,
@@ -80,37 +81,37 @@ void MainWindow::set_icon_from_file(const std::wstring& path) {
     HICON big_icon =
         static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, big, big, LR_LOADFROMFILE));
     if (big_icon == nullptr) platform::throw_last_error("LoadImage(icon \"" + logic::to_utf8(path) + "\")");
-    platform::owned_icon big_owner(big_icon);
+    platform::unique_icon big_owner(big_icon);
     HICON small_icon =
         static_cast<HICON>(LoadImageW(nullptr, path.c_str(), IMAGE_ICON, small, small, LR_LOADFROMFILE));
     if (small_icon == nullptr) platform::throw_last_error("LoadImage(icon \"" + logic::to_utf8(path) + "\")");
-    SendMessageW(hwnd_of(window_), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
-    SendMessageW(hwnd_of(window_), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+    SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon));
+    SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
     // The window shows the new icons now, so the old ones can go.
     big_icon_ = std::move(big_owner);
     small_icon_.reset(small_icon);
 }
 
 void MainWindow::set_topmost(bool topmost) {
-    SetWindowPos(hwnd_of(window_), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+    SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
                  SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool MainWindow::topmost() const {
-    return (GetWindowLongPtrW(hwnd_of(window_), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    return (GetWindowLongPtrW(window_, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 void MainWindow::focus() {
-    SetFocus(hwnd_of(window_));
+    SetFocus(window_);
 }
 
 void MainWindow::show() {
-    ShowWindow(hwnd_of(window_), SW_SHOWNORMAL);
-    UpdateWindow(hwnd_of(window_));
+    ShowWindow(window_, SW_SHOWNORMAL);
+    UpdateWindow(window_);
 }
 
 void MainWindow::close() {
-    if (IsWindow(hwnd_of(window_))) DestroyWindow(hwnd_of(window_));
+    owned_.reset();
 }
 
 } // namespace toolkit

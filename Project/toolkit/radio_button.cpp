@@ -5,8 +5,6 @@
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
 RadioButton::RadioButton(Container* parent, Style style, TextVar* variable, std::wstring value,
                          std::function<void()> on_choose)
     : Widget(parent), style_(style), variable_(variable), value_(std::move(value)),
@@ -19,7 +17,7 @@ RadioButton::~RadioButton() {
 }
 
 bool RadioButton::checked() const {
-    return SendMessageW(hwnd_of(window_), BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendMessageW(window_, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 void RadioButton::choose() {
@@ -35,11 +33,11 @@ bool RadioButton::on_command(unsigned code) {
 
 void RadioButton::sync() {
     const bool on = variable_ != nullptr && variable_->get() == value_;
-    SendMessageW(hwnd_of(window_), BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendMessageW(window_, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 Geometry RadioButton::natural_size() const {
-    const SIZE size = detail::text_extent(detail::window_font(hwnd_of(window_)), text());
+    const SIZE size = detail::text_extent(detail::window_font(window_), text());
     const int box = GetSystemMetrics(SM_CXMENUCHECK);
     return {0, 0, static_cast<double>(box + 6 + size.cx + 2),
             static_cast<double>(std::max<int>(box, size.cy) + 4)};

@@ -48,8 +48,7 @@ colour colour_from_name(std::wstring_view name) {
 
 FontInfo font_of(const Widget& widget) {
     FontInfo info;
-    HFONT font =
-        reinterpret_cast<HFONT>(SendMessageW(reinterpret_cast<HWND>(widget.handle()), WM_GETFONT, 0, 0));
+    HFONT font = reinterpret_cast<HFONT>(SendMessageW(widget.handle(), WM_GETFONT, 0, 0));
     if (font == nullptr) return info;
     LOGFONTW logfont{};
     if (GetObjectW(font, sizeof logfont, &logfont) == 0) return info;

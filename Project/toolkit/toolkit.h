@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Project/platform/handle_types.h"
 #include "Project/platform/image_file.h"
 #include "Project/platform/owner.h"
 #include "Project/platform/types.h"
@@ -50,37 +51,39 @@ struct window_access;
 }
 
 // The object behind every window the toolkit makes: each control, and each window of the toolkit's
-// own classes (main window, group, canvas, the dispatcher of work). The window's GWLP_USERDATA holds
-// this base, whatever the object is, so a window always finds its object the same way.
+// own classes (main window, group, canvas, the dispatcher of work). The toolkit keeps the windows it
+// made with their objects, so a window always finds its object the same way, and a window it did not
+// make finds none, whatever that window's user data holds.
 class Window {
   public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
     virtual ~Window();
 
-    platform::window_handle handle() const noexcept;
+    // Null until the window exists and again once it is destroyed.
+    HWND handle() const noexcept { return window_; }
 
   protected:
     Window() = default;
     // A message to a window of the toolkit's own classes; the system's default handling unless
     // overridden.
     virtual std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam);
-    void* window_ = nullptr; // HWND; null until the window exists and again once it is destroyed
+    HWND window_ = nullptr;
 
   private:
     friend struct detail::window_access;
-    // What a container hands back to the control that notified it. Each returns whether the control
-    // took the notification; a control that does not leaves it to the system.
+    // What the parent's window hands back to the control that notified it. Each returns whether the
+    // control took the notification; a control that does not leaves it to the system.
     // WM_COMMAND with its notification code.
     virtual bool on_command(unsigned /*code*/) { return false; }
-    // WM_DRAWITEM with its DRAWITEMSTRUCT.
-    virtual bool on_draw_item(const void* /*item*/) { return false; }
+    // WM_DRAWITEM.
+    virtual bool on_draw_item(const tagDRAWITEMSTRUCT& /*item*/) { return false; }
     // WM_CTLCOLOR*: the brush for the background, null for the system's colours.
-    virtual void* on_colour(void* /*device*/) { return nullptr; }
+    virtual HBRUSH on_colour(HDC /*device*/) { return nullptr; }
 };
 
-// One child window, made by its container. The widget object lives as long as its container; its
-// window as long as the main window.
+// One child window, made by its container: a control, a canvas or a labelled group. The widget object
+// lives as long as its container; its window as long as the main window.
 class Widget : public Window {
   public:
     Container* parent() const noexcept { return parent_; }
@@ -103,6 +106,8 @@ class Widget : public Window {
     explicit Widget(Container* parent) : parent_(parent) {}
 
   private:
+    // Shows the window at pixels, the place asked for in the parent's client area.
+    virtual void show_at(const platform::rect& pixels);
     Container* parent_;
     Geometry requested_;
 };
@@ -117,7 +122,7 @@ class Label : public Widget {
   private:
     friend class Container;
     Label(Container* parent, Style style) : Widget(parent), style_(style) {}
-    void* on_colour(void* device) override;
+    HBRUSH on_colour(HDC device) override;
     Style style_;
 };
 
@@ -180,7 +185,7 @@ class Button : public Widget {
     Button(Container* parent, Style style, std::function<void()> on_press)
         : Widget(parent), style_(style), on_press_(std::move(on_press)) {}
     bool on_command(unsigned code) override;
-    bool on_draw_item(const void* item) override;
+    bool on_draw_item(const tagDRAWITEMSTRUCT& item) override;
     // Enter presses the button as Space does (the control is subclassed for it).
     void take_enter();
     Style style_;
@@ -231,7 +236,7 @@ class Image {
 
   private:
     friend class Canvas;
-    platform::owned_gdi_object bitmap_; // HBITMAP, a 32-bit DIB section
+    platform::unique_bitmap bitmap_; // a 32-bit DIB section
     int width_ = 0, height_ = 0;
     std::wstring path_;
     std::vector<std::uint8_t> pixels_;
@@ -267,7 +272,7 @@ class Canvas : public Widget {
     Canvas(Container* parent, double width, double height, int border, Cursor cursor)
         : Widget(parent), width_(width), height_(height), border_(border), cursor_(cursor) {}
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
-    void paint(void* device);
+    void paint(HDC device);
     bool dragging_ = false;
     unsigned long last_motion_ = 0;
     double width_, height_;
@@ -279,11 +284,14 @@ class Canvas : public Widget {
 
 class Group;
 
-// A window that holds widgets; positions of its children are relative to its content area. It makes
-// its widgets and owns them, and hands each notification of a child back to that child.
-class Container : public Window {
+// What holds widgets: the main window and each labelled group. Positions of its children are relative
+// to its content area. It makes its widgets and owns them; its window hands each notification of a
+// child back to that child.
+class Container {
   public:
-    ~Container() override;
+    Container(const Container&) = delete;
+    Container& operator=(const Container&) = delete;
+    virtual ~Container();
 
     // Where the content area starts, in the container's client coordinates.
     virtual platform::point content_origin() const { return {0, 0}; }
@@ -298,43 +306,45 @@ class Container : public Window {
     RadioButton& add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                            std::function<void()> on_choose);
     Canvas& add_canvas(double width, double height, int border, Cursor cursor);
-    // A labelled group; the caller places it with place_group.
+    // A labelled group; the caller places it.
     Group& add_group(std::wstring_view text, Style style);
 
+    // Every widget made in it, labelled groups included, in the order they were made.
     const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
-    // The labelled groups made in it, in the order they were made.
-    const std::vector<std::unique_ptr<Group>>& groups() const noexcept { return groups_; }
+    // The labelled groups among them.
+    const std::vector<Group*>& groups() const noexcept { return groups_; }
 
     // Puts the widgets that take the focus in reading order for the keyboard (Tab): row by row from
     // the top, each row from left to right, by the places asked for. Nothing moves on the screen.
     void order_focus_by_rows();
 
   protected:
-    Container() = default;
+    // window: the container's own, the parent of the windows of its children.
+    explicit Container(const Window& window) noexcept : self_(window) {}
     // Called after each new child; a group keeps its frame below its children.
     virtual void child_added() {}
-    std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     double layout_rate_ = 1.0;
 
   private:
+    friend class Group; // a group's window is a child of its container's
     // Makes the window of a new child, of the class with the text, style bits and font given, and keeps
     // the child.
     Widget& adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
-                  unsigned long style, void* font);
+                  unsigned long style, HFONT font);
+    // Keeps a child whose window exists.
+    void keep(std::unique_ptr<Widget> child);
+    const Window& self_;
     std::vector<std::unique_ptr<Widget>> children_;
-    std::vector<std::unique_ptr<Group>> groups_;
+    std::vector<Group*> groups_;
 };
 
-// A labelled group: a container window with a group-box frame and caption (BUTTON, BS_GROUPBOX).
-class Group : public Container {
+// A labelled group: a container window with a group-box frame and caption (BUTTON, BS_GROUPBOX),
+// placed with its top-left corner and size in the parent's content area.
+class Group : public Widget, public Container {
   public:
     Style style() const noexcept { return style_; }
-    // Top-left corner and size in the parent's content area.
-    void place(double x, double y, double width, double height);
-    const Geometry& requested() const noexcept { return requested_; }
     platform::point content_origin() const override;
-    std::wstring text() const;
-    platform::window_handle frame_handle() const noexcept;
+    HWND frame_handle() const noexcept { return frame_; }
 
   protected:
     void child_added() override;
@@ -342,14 +352,13 @@ class Group : public Container {
   private:
     friend class Container;
     Group(Container* parent, std::wstring_view text, Style style);
-    Container* parent_ = nullptr;
+    void show_at(const platform::rect& pixels) override;
     Style style_;
-    Geometry requested_;
-    void* frame_ = nullptr; // the BS_GROUPBOX child that draws frame and caption
+    HWND frame_ = nullptr; // the BS_GROUPBOX child that draws frame and caption
 };
 
 // The top-level window. Its content area is the client area.
-class MainWindow : public Container {
+class MainWindow : public Window, public Container {
   public:
     MainWindow();
     ~MainWindow() override;
@@ -374,9 +383,11 @@ class MainWindow : public Container {
 
   private:
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
-    // The window shows them: the destructor's body destroys it before the members go.
-    platform::owned_icon big_icon_;
-    platform::owned_icon small_icon_;
+    platform::unique_icon big_icon_;
+    platform::unique_icon small_icon_;
+    // Declared after the icons, so it goes first: the window shows them until it is destroyed. Empty
+    // once the window is destroyed, by whoever destroys it.
+    platform::unique_window owned_;
 };
 
 // Puts sibling windows (groups, widgets) in this order for the keyboard's focus, ahead of their other
@@ -425,7 +436,7 @@ class Timer {
   private:
     friend struct detail::window_access;
     std::uintptr_t id_ = 0;
-    void* window_ = nullptr; // HWND of the dispatcher that sends its ticks
+    HWND window_ = nullptr; // the dispatcher that sends its ticks
     std::function<void()> tick_;
 };
 

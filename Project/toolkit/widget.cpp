@@ -4,8 +4,6 @@
 
 namespace toolkit {
 
-using detail::hwnd_of;
-
 void Widget::place(double x, double y) {
     const Geometry natural = natural_size();
     place(x, y, natural.width, natural.height);
@@ -13,27 +11,30 @@ void Widget::place(double x, double y) {
 
 void Widget::place(double x, double y, double width, double height) {
     requested_ = {x, y, width, height};
-    const RECT r = detail::pixel_rect(*parent_, requested_);
-    SetWindowPos(hwnd_of(window_), nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+    show_at(detail::pixel_rect(*parent_, requested_));
+}
+
+void Widget::show_at(const platform::rect& r) {
+    SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
                  SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void Widget::hide() {
-    ShowWindow(hwnd_of(window_), SW_HIDE);
+    ShowWindow(window_, SW_HIDE);
 }
 
 bool Widget::visible() const {
     // The widget's own state, whether or not its parents are shown yet.
-    return (GetWindowLongPtrW(hwnd_of(window_), GWL_STYLE) & WS_VISIBLE) != 0;
+    return (GetWindowLongPtrW(window_, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
 std::wstring Widget::text() const {
-    return platform::window_text(handle());
+    return platform::window_text(platform::number_of(window_));
 }
 
 Geometry Widget::natural_size() const {
     RECT r{};
-    GetWindowRect(hwnd_of(window_), &r);
+    GetWindowRect(window_, &r);
     return {0, 0, static_cast<double>(r.right - r.left), static_cast<double>(r.bottom - r.top)};
 }
 

@@ -304,7 +304,7 @@ TEST_F(Kill, FailedSecondStartStaysSilent) {
 // The foreground comes from a window of this process, as when the user presses the button.
 struct Foreground : TargetReset {
     toolkit::MainWindow window;
-    HWND own() const { return reinterpret_cast<HWND>(window.handle()); }
+    HWND own() const { return window.handle(); }
     void SetUp() override {
         window.show();
         SetForegroundWindow(own());
@@ -376,7 +376,7 @@ TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
     toolkit::Button* front = panel.button(L"窗口前台");
     ASSERT_NE(front, nullptr);
     support::ClickTarget target;
-    const HWND own = reinterpret_cast<HWND>(panel.window.handle());
+    const HWND own = panel.window.handle();
     SetForegroundWindow(own);
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own; }, milliseconds(5000)));
     set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());

@@ -27,11 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 
 HWND finder() {
-    return reinterpret_cast<HWND>(module::finder_canvas->handle());
+    return module::finder_canvas->handle();
 }
 
 HWND panel_button(const wchar_t* name) {
-    return reinterpret_cast<HWND>(Store::background_click_labelframe_get_button_value->at(name)->handle());
+    return Store::background_click_labelframe_get_button_value->at(name)->handle();
 }
 
 bool pointer_at(POINT p) {
@@ -86,7 +86,7 @@ class FinderAsTarget : public testing::Test {
         toolkit::MainWindow& window = program_->window();
         window.show();
         window.set_topmost(true);
-        SetForegroundWindow(reinterpret_cast<HWND>(window.handle()));
+        SetForegroundWindow(window.handle());
         ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms))
             << "the finder was not shown";
         SentToFinder::watch(finder());
@@ -103,8 +103,7 @@ class FinderAsTarget : public testing::Test {
     // Clicking at interval_text aimed at the finder, until the finder has received many of its clicks.
     void click_the_finder(const wchar_t* interval_text) {
         Store::hwnd = reinterpret_cast<platform::window_handle>(finder());
-        SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()),
-                       interval_text);
+        SetWindowTextW(Store::background_click_entry_var_time->handle(), interval_text);
         method::cycle_click();
         ASSERT_TRUE(Store::flag.load()) << "the start was refused";
         ASSERT_TRUE(support::wait_until([] { return SentToFinder::presses >= 50; }, 5000ms))
@@ -207,7 +206,7 @@ TEST_F(FinderAsTarget, ADragOntoACheckBoxInsideAGroupBoxPicksItAndTheClickToggle
     EXPECT_EQ(module::window_information_vars->at(L"var_hwnd")->get(), std::to_wstring(picked));
 
     // One pair, then a long wait: one click.
-    SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()), L"60");
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"60");
     method::cycle_click();
     ASSERT_TRUE(Store::flag.load());
     EXPECT_TRUE(support::wait_until([&] { return SendMessageW(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED; },

@@ -22,7 +22,7 @@ namespace {
 using namespace std::chrono_literals;
 
 HWND hwnd_of(const toolkit::Window& w) {
-    return reinterpret_cast<HWND>(w.handle());
+    return w.handle();
 }
 
 // Where the focus is, as a reader of the window names it: the caption of the panel and the place of
@@ -65,12 +65,14 @@ class Keyboard : public ::testing::Test {
     Place focused() const {
         HWND focus = GetFocus();
         if (focus == main()) return main_window;
-        auto* object = reinterpret_cast<toolkit::Window*>(GetWindowLongPtrW(focus, GWLP_USERDATA));
-        auto* widget = dynamic_cast<toolkit::Widget*>(object);
-        if (widget == nullptr) return {L"(a window of no widget)", 0, 0};
-        auto* group = dynamic_cast<toolkit::Group*>(widget->parent());
-        return {group != nullptr ? group->text() : L"(no panel)", widget->requested().x,
-                widget->requested().y};
+        for (const toolkit::Group* group : program.window().groups())
+            for (const auto& widget : group->children())
+                if (widget->handle() == focus)
+                    return {group->text(), widget->requested().x, widget->requested().y};
+        for (const auto& widget : program.window().children())
+            if (widget->handle() == focus)
+                return {L"(no panel)", widget->requested().x, widget->requested().y};
+        return {L"(a window of no widget)", 0, 0};
     }
 
     // Focuses window and waits until the loop has given it the focus.
@@ -179,7 +181,7 @@ TEST_F(Keyboard, EnterPressesTheFocusedButton) {
 }
 
 TEST_F(Keyboard, EnterInTheIntervalFieldDoesNothing) {
-    Store::hwnd = program.window().handle();
+    Store::hwnd = platform::number_of(program.window().handle());
     HWND interval = hwnd_of(*Store::background_click_entry_var_time);
     focus(interval);
     SendMessageW(interval, EM_SETSEL, 1, 1);
@@ -194,7 +196,7 @@ TEST_F(Keyboard, EnterInTheIntervalFieldDoesNothing) {
 }
 
 TEST_F(Keyboard, TheHotkeyPressedInTheIntervalFieldStartsClickingAndTypesNothing) {
-    Store::hwnd = program.window().handle();
+    Store::hwnd = platform::number_of(program.window().handle());
     HWND interval = hwnd_of(*Store::background_click_entry_var_time);
     SetWindowTextW(interval, L"0.5");
     focus(interval);

@@ -46,7 +46,7 @@ bool shows_file(const toolkit::Image& image, const std::wstring& file) {
 }
 
 HWND finder() {
-    return reinterpret_cast<HWND>(module::finder_canvas->handle());
+    return module::finder_canvas->handle();
 }
 
 void keep_on_top(HWND window) {
@@ -73,7 +73,7 @@ class Drag : public testing::Test {
         program_->window().show();
         // Above the windows that tests running beside this one show anywhere on the screen.
         program_->window().set_topmost(true);
-        SetForegroundWindow(reinterpret_cast<HWND>(program_->window().handle()));
+        SetForegroundWindow(program_->window().handle());
         ASSERT_TRUE(
             support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
     }
@@ -154,7 +154,7 @@ TEST_F(Drag, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesI
     // The fixture carries no icon.
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
     // The fields show the values in the tool's own window.
-    HWND handle_field = support::find_child(reinterpret_cast<HWND>(program_->window().handle()), L"Edit",
+    HWND handle_field = support::find_child(program_->window().handle(), L"Edit",
                                             std::to_wstring(reinterpret_cast<window_handle>(target.hwnd())));
     EXPECT_NE(handle_field, nullptr);
 }
@@ -266,7 +266,7 @@ TEST_F(Drag, APressOnTheFinderWithoutMotionChangesNothing) {
 
 TEST_F(Drag, ReleasingOverTheToolsOwnWindowMakesAWindowOfTheToolTheTarget) {
     // Over the coordinates panel, in the lower left of the tool's window.
-    const RECT own = support::screen_rect(reinterpret_cast<HWND>(program_->window().handle()));
+    const RECT own = support::screen_rect(program_->window().handle());
     const POINT over{own.left + 100, own.bottom - 60};
     press_on_finder();
     drag_to(over);

@@ -23,7 +23,7 @@ std::wstring assets(const wchar_t* name) {
 }
 
 HWND hwnd(const toolkit::Widget& w) {
-    return reinterpret_cast<HWND>(w.handle());
+    return w.handle();
 }
 
 // A main window with its builder at a given rate, as start-up makes them.
@@ -52,7 +52,7 @@ TEST_P(MainWindowSize, ClientAreaIsTruncatedProductAtTopLeftAndFixed) {
     const WindowCase c = GetParam();
     Screen screen(c.rate);
     screen.builder->set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico"));
-    HWND window = reinterpret_cast<HWND>(screen.window->handle());
+    HWND window = screen.window->handle();
 
     RECT client{};
     GetClientRect(window, &client);
@@ -84,11 +84,20 @@ TEST(SetInitWindow, MissingOrBrokenIconFailsNamingTheFileAfterTitleAndSize) {
     }
     EXPECT_EQ(screen.window->title(), L"Kestrova");
     RECT client{};
-    GetClientRect(reinterpret_cast<HWND>(screen.window->handle()), &client);
+    GetClientRect(screen.window->handle(), &client);
     EXPECT_EQ(client.right, 800);
 
     // A PNG is no icon.
     EXPECT_ANY_THROW(screen.builder->set_init_window(L"Kestrova", {800, 448}, assets(L"key.png")));
+}
+
+TEST(SetInitWindow, AGroupsBuilderDressesNoWindow) {
+    Screen screen(1.0);
+    toolkit::Group& group = screen.builder->set_init_labelframe(L"控制", 436, 356, 180, 144);
+    GUI panel(group);
+    EXPECT_ANY_THROW(panel.set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico")));
+    EXPECT_EQ(screen.window->title(), L"");
+    EXPECT_EQ(group.text(), L"控制");
 }
 
 class Geometry : public testing::TestWithParam<double> {};
@@ -134,7 +143,7 @@ TEST(Geometry, ChildrenStayInsideTheGroupAndBelowItsCaption) {
     GUI panel(group);
     panel.set_button({{L"脚本置顶", {{"x", 0}, {"y", 0}}}});
     RECT frame{}, caption_child{};
-    GetWindowRect(reinterpret_cast<HWND>(group.handle()), &frame);
+    GetWindowRect(group.handle(), &frame);
     GetWindowRect(hwnd(*group.children().at(0)), &caption_child);
     EXPECT_GT(caption_child.top, frame.top + 8) << "the caption must stay visible above the content";
     EXPECT_GE(caption_child.left, frame.left);
@@ -211,9 +220,8 @@ TEST_P(Fonts, ThemeFontIsTheMessageFontRescaledFromItsDpiToTheLayoutDpi) {
     for (const auto& child : group.children())
         EXPECT_EQ(logfont_of(*child).lfHeight, expected) << child->text();
     LOGFONTW caption{};
-    GetObjectW(
-        reinterpret_cast<HFONT>(SendMessageW(reinterpret_cast<HWND>(group.frame_handle()), WM_GETFONT, 0, 0)),
-        sizeof caption, &caption);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(group.frame_handle(), WM_GETFONT, 0, 0)), sizeof caption,
+               &caption);
     EXPECT_EQ(caption.lfHeight, expected);
 }
 
@@ -273,8 +281,7 @@ TEST(ChineseText, IsDrawnWithAFaceThatHasItsGlyphs) {
     toolkit::TextVar choice;
     panel.set_radiobutton(
         choice, {{L"鼠标右键", {{"x", 84}, {"y", 130}, {"value", 2}, {"callback", L"radiobutton_value"}}}});
-    std::vector<std::pair<HWND, std::wstring>> shown{
-        {reinterpret_cast<HWND>(group.frame_handle()), L"窗口信息"}};
+    std::vector<std::pair<HWND, std::wstring>> shown{{group.frame_handle(), L"窗口信息"}};
     for (const auto& child : group.children())
         shown.emplace_back(hwnd(*child), child->text());
     NONCLIENTMETRICSW metrics{};

@@ -57,8 +57,7 @@ class ClickEngine : public testing::Test {
     }
 
     void start(const wchar_t* interval_text) {
-        SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()),
-                       interval_text);
+        SetWindowTextW(Store::background_click_entry_var_time->handle(), interval_text);
         method::cycle_click();
         ASSERT_TRUE(Store::flag.load()) << "the start was refused";
     }

@@ -25,7 +25,7 @@ using toolkit::RadioButton;
 using toolkit::Widget;
 
 HWND hwnd_of(const Widget& widget) {
-    return reinterpret_cast<HWND>(widget.handle());
+    return widget.handle();
 }
 
 // The main window, its builder in Store::root and the panel, as start-up makes them.
@@ -35,7 +35,8 @@ class Panel {
         : program_(rate, {module::panel::background_click}, support::shipped_icon()) {}
 
     toolkit::MainWindow& window() { return program_.window(); }
-    toolkit::Container& group() { return *Store::time_tip->parent(); }
+    // The one panel built: the main window's only group.
+    toolkit::Group& group() { return *window().groups().at(0); }
 
     template <class W> W* find(const std::wstring& text) {
         for (const auto& child : group().children())
@@ -52,7 +53,7 @@ class Panel {
     // What the user types: the field's own text, as the engine reads it.
     void type_interval(const std::wstring& text) { SetWindowTextW(hwnd_of(interval_field()), text.c_str()); }
     // A window of the tool's own stands in for a picked target; nothing is sent to it (no worker runs).
-    void pick_target() { Store::hwnd = window().handle(); }
+    void pick_target() { Store::hwnd = platform::number_of(window().handle()); }
 
   private:
     support::Program program_;
@@ -70,8 +71,7 @@ TEST_P(PanelAtRate, FirstShowsItsTextsDefaultsAndOnlyTheStartButton) {
     const double rate = GetParam();
     Panel panel(rate);
 
-    auto* group = dynamic_cast<toolkit::Group*>(&panel.group());
-    ASSERT_NE(group, nullptr);
+    const toolkit::Group* group = &panel.group();
     EXPECT_EQ(group->text(), L"后台点击");
     EXPECT_DOUBLE_EQ(group->requested().width, 248 * rate);
     EXPECT_DOUBLE_EQ(group->requested().height, 420 * rate);

@@ -23,7 +23,7 @@ void clear_target() {
 }
 
 bool has_topmost_style(const toolkit::MainWindow& window) {
-    const HWND hwnd = reinterpret_cast<HWND>(window.handle());
+    const HWND hwnd = window.handle();
     return (GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 

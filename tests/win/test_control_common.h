@@ -369,12 +369,8 @@ struct Panel {
     explicit Panel(double rate, std::initializer_list<module::panel> panels = {module::panel::control})
         : program(rate, panels, support::shipped_icon()), window(program.window()) {
         window.show();
-        const HWND frame =
-            support::find_child(reinterpret_cast<HWND>(window.handle()), L"KestrovaGroup", L"控制");
-        // The toolkit links each of its windows to its object through GWLP_USERDATA.
-        if (frame != nullptr)
-            group = dynamic_cast<toolkit::Group*>(
-                reinterpret_cast<toolkit::Container*>(GetWindowLongPtrW(frame, GWLP_USERDATA)));
+        for (toolkit::Group* made : window.groups())
+            if (made->text() == L"控制") group = made;
     }
     toolkit::Button* button(std::wstring_view text) const {
         for (const auto& child : group->children())

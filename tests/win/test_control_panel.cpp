@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, ControlPanel, ::testing::Values(1.0, 1.25, 1.5),
 });
 
 bool topmost(const toolkit::MainWindow& window) {
-    return (GetWindowLongPtrW(reinterpret_cast<HWND>(window.handle()), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    return (GetWindowLongPtrW(window.handle(), GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
 }
 
 // The buttons run their actions by name: the pinning pair on the main window.

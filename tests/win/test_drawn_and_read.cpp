@@ -19,7 +19,7 @@ namespace {
 // The text colour that a label's parent chooses for it when the label paints: what WM_CTLCOLORSTATIC
 // leaves in the label's device context.
 COLORREF text_colour_of(const toolkit::Label& label) {
-    HWND window = reinterpret_cast<HWND>(label.handle());
+    HWND window = label.handle();
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);
     ReleaseDC(nullptr, screen);
@@ -69,7 +69,7 @@ TEST(Look, ACanvasDrawsItsPictureAroundTheGivenCentre) {
     auto& canvas = window.add_canvas(65, 65, 0, toolkit::Cursor::arrow);
     canvas.place(10, 10);
     canvas.add_image(image, 29, 29);
-    HWND h = reinterpret_cast<HWND>(canvas.handle());
+    HWND h = canvas.handle();
     UpdateWindow(h);
 
     HDC dc = GetDC(h);

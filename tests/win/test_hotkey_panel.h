@@ -15,11 +15,8 @@
 
 namespace hotkey_test {
 
-inline HWND hwnd_of(const toolkit::Widget& w) {
-    return reinterpret_cast<HWND>(w.handle());
-}
-inline HWND hwnd_of(const toolkit::Container& c) {
-    return reinterpret_cast<HWND>(c.handle());
+inline HWND hwnd_of(const toolkit::Window& w) {
+    return w.handle();
 }
 
 // The main window, its builder and the background-click panel; clicking stopped, no target, no

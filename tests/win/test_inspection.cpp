@@ -122,7 +122,7 @@ TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndTher
     // Every entry of both panels refuses typing.
     std::vector<HWND> edits;
     EnumChildWindows(
-        reinterpret_cast<HWND>(panels->window().handle()),
+        panels->window().handle(),
         [](HWND child, LPARAM out) {
             if (_wcsicmp(support::class_name(child).c_str(), L"Edit") == 0)
                 reinterpret_cast<std::vector<HWND>*>(out)->push_back(child);
@@ -141,7 +141,7 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     // The two groups are the main window's; their titles are their frames' texts.
     std::vector<std::wstring> titles;
     EnumChildWindows(
-        reinterpret_cast<HWND>(panels->window().handle()),
+        panels->window().handle(),
         [](HWND child, LPARAM out) {
             wchar_t cls[32] = {};
             GetClassNameW(child, cls, 32);
@@ -156,7 +156,7 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     // Each frame lies under every other child of its group: above them it would hide them all.
     std::vector<HWND> frames;
     EnumChildWindows(
-        reinterpret_cast<HWND>(panels->window().handle()),
+        panels->window().handle(),
         [](HWND child, LPARAM out) {
             if ((GetWindowLongW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
                 _wcsicmp(support::class_name(child).c_str(), L"Button") == 0)

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
+#include "Project/platform/debug_output.h"
 #include "Project/toolkit/toolkit.h"
 #include "tests/win/support/support.h"
 
@@ -32,9 +34,9 @@ bool pump_until(F done, std::chrono::milliseconds timeout = std::chrono::millise
     return true;
 }
 
-std::wstring class_of(platform::window_handle h) {
+std::wstring class_of(HWND h) {
     wchar_t name[64] = {};
-    GetClassNameW(reinterpret_cast<HWND>(h), name, 64);
+    GetClassNameW(h, name, 64);
     return name;
 }
 
@@ -92,7 +94,7 @@ TEST(RunOnGuiThread, AfterTheEventLoopEndsWorkIsRefusedAndNoCallerHangs) {
         }
     });
     // The loop ends when the window is destroyed; the worker's remaining requests are refused.
-    PostMessageW(reinterpret_cast<HWND>(window->handle()), WM_CLOSE, 0, 0);
+    PostMessageW(window->handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(support::must_return("the event loop after WM_CLOSE", std::chrono::milliseconds(2000),
                                    [] { return toolkit::run_event_loop(); }),
               0);
@@ -119,8 +121,74 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
     EXPECT_EQ(entry.text(), L"hello");
     EXPECT_EQ(button.text(), L"启动脚本");
     wchar_t caption[16] = {};
-    GetWindowTextW(reinterpret_cast<HWND>(group.frame_handle()), caption, 16);
+    GetWindowTextW(group.frame_handle(), caption, 16);
     EXPECT_STREQ(caption, L"控制");
+}
+
+TEST(Groups, AreWidgetsAmongTheChildrenOfTheirContainer) {
+    toolkit::MainWindow window;
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
+    auto& group = window.add_group(L"控制", toolkit::Style::primary);
+    ASSERT_EQ(window.children().size(), 2u);
+    EXPECT_EQ(window.children().at(0).get(), &label);
+    EXPECT_EQ(window.children().at(1).get(), &group);
+    ASSERT_EQ(window.groups().size(), 1u);
+    EXPECT_EQ(window.groups().at(0), &group);
+    EXPECT_EQ(group.parent(), &window);
+    EXPECT_EQ(group.text(), L"控制");
+
+    EXPECT_FALSE(group.visible());
+    group.place(10, 20, 180, 144);
+    EXPECT_TRUE(group.visible());
+    EXPECT_DOUBLE_EQ(group.requested().x, 10);
+    EXPECT_DOUBLE_EQ(group.requested().height, 144);
+    // The frame and caption cover the whole group.
+    RECT frame{};
+    GetClientRect(group.frame_handle(), &frame);
+    EXPECT_EQ(frame.right, 180);
+    EXPECT_EQ(frame.bottom, 144);
+}
+
+// Only the windows the toolkit made are its objects: a notification from any other window, whatever
+// its user data holds, reaches none of them.
+TEST(WindowProcedure, TakesNoWindowOfAnotherMakerForOneOfItsObjects) {
+    toolkit::MainWindow window;
+    int presses = 0;
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [&] { ++presses; });
+    // A button made beside the toolkit, in the same window, whose user data is the address of the
+    // toolkit's button.
+    const platform::unique_window stranger(CreateWindowExW(0, L"BUTTON", L"", WS_CHILD, 0, 0, 10, 10,
+                                                           window.handle(), nullptr, nullptr, nullptr));
+    ASSERT_TRUE(stranger);
+    SetWindowLongPtrW(stranger.get(), GWLP_USERDATA,
+                      reinterpret_cast<LONG_PTR>(static_cast<toolkit::Window*>(&button)));
+    SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(stranger.get()));
+    EXPECT_EQ(presses, 0) << "a window the toolkit did not make was taken for its button";
+
+    // The toolkit's own button, of a system class and bound after it was made, is its object.
+    SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button.handle()));
+    EXPECT_EQ(presses, 1);
+}
+
+// What a handler throws stays in the window procedure: the system's frames lie beyond it. The
+// failure is traced for a debugger, and the window goes on.
+TEST(WindowProcedure, KeepsWhatAHandlerThrowsFromTheSystemAndTracesIt) {
+    toolkit::MainWindow window;
+    int presses = 0;
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [&] {
+        if (++presses == 1) throw std::runtime_error("a planted failure");
+    });
+    const auto click = [&] {
+        SendMessageW(window.handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button.handle()));
+    };
+    EXPECT_NO_THROW(click());
+    EXPECT_EQ(platform::last_debug_line(), L"Kestrova: the window message 0x0111 failed: a planted failure");
+    EXPECT_NO_THROW(click());
+    EXPECT_EQ(presses, 2);
+    EXPECT_TRUE(IsWindow(window.handle()));
 }
 
 TEST(Controls, HideAndPlaceAtTheNaturalSize) {
@@ -143,8 +211,8 @@ TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
     auto& hotkey = window.add_entry(&fixed, true, toolkit::Style::primary);
     time.place(0, 0, 80, 28);
     hotkey.place(0, 40, 80, 28);
-    SendMessageW(reinterpret_cast<HWND>(time.handle()), WM_CHAR, L'5', 0);
-    SendMessageW(reinterpret_cast<HWND>(hotkey.handle()), WM_CHAR, L'5', 0);
+    SendMessageW(time.handle(), WM_CHAR, L'5', 0);
+    SendMessageW(hotkey.handle(), WM_CHAR, L'5', 0);
     EXPECT_EQ(editable.get(), L"5");
     EXPECT_EQ(time.text(), L"5");
     EXPECT_EQ(fixed.get(), L"X");
@@ -157,9 +225,9 @@ TEST(Controls, KeyPressHandlerRunsForKeyDownsOfTheField) {
     auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
     int presses = 0;
     entry.on_key_press([&] { ++presses; });
-    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_KEYDOWN, 'A', 0);
-    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_KEYUP, 'A', 0);
-    SendMessageW(reinterpret_cast<HWND>(entry.handle()), WM_SYSKEYDOWN, VK_F10, 0);
+    SendMessageW(entry.handle(), WM_KEYDOWN, 'A', 0);
+    SendMessageW(entry.handle(), WM_KEYUP, 'A', 0);
+    SendMessageW(entry.handle(), WM_SYSKEYDOWN, VK_F10, 0);
     EXPECT_EQ(presses, 2);
 }
 
@@ -200,10 +268,10 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
     EXPECT_EQ(canvas.items()[0].kind, toolkit::Canvas::Item::Kind::image);
     EXPECT_EQ(canvas.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
     EXPECT_DOUBLE_EQ(canvas.requested().width, 65);
-    UpdateWindow(reinterpret_cast<HWND>(canvas.handle()));
+    UpdateWindow(canvas.handle());
 
     // The rectangle's outline is grey on screen: read it back from the window.
-    HWND h = reinterpret_cast<HWND>(canvas.handle());
+    HWND h = canvas.handle();
     HDC dc = GetDC(h);
     const COLORREF outline = GetPixel(dc, 2, 20);
     ReleaseDC(h, dc);

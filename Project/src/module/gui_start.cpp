@@ -60,7 +60,7 @@ void build_panel(panel which) {
     const std::size_t before = groups.size();
     built_groups[static_cast<std::size_t>(which)] = nullptr;
     build_one(which);
-    if (groups.size() > before) built_groups[static_cast<std::size_t>(which)] = groups[before].get();
+    if (groups.size() > before) built_groups[static_cast<std::size_t>(which)] = groups[before];
 }
 
 } // namespace
