@@ -129,13 +129,7 @@ void window_information_show_menu() {
         position_group_show_menu(handle, position);
         get_exe_icon(path);
 
-        // The click worker reads hwnd on its own thread; the four are written in this order and
-        // nothing between them can fail, so they always describe the same window. The new identity
-        // closes the previous target's.
-        Store::hwnd.store(handle);
-        Store::p_bin = std::move(path);
-        Store::process_id = owner.process_id;
-        Store::process_identity = std::move(process);
+        store_target(handle, std::move(path), owner.process_id, std::move(process));
     } catch (...) {
         // A window or process that goes away mid-run, or refuses a query, ends the run silently: this
         // runs on every pointer motion of a drag.

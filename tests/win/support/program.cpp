@@ -1,7 +1,6 @@
 // The program made in the test's process by start-up's own steps, and Store put back after it.
 #include "tests/win/support/program.h"
 
-#include "Project/platform/process_info.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
 #include "tests/win/support/support.h"
@@ -9,20 +8,8 @@
 namespace support {
 
 void reset_store(double rate) {
+    Store::state = {};
     Store::screen_scale_rate = rate;
-    Store::root = nullptr;
-    Store::init_window = nullptr;
-    Store::hwnd = 0;
-    Store::p_bin.clear();
-    Store::process_id = 0;
-    Store::process_identity = platform::process{};
-    Store::flag = false;
-    Store::time_tip = nullptr;
-    Store::hwnd_tip = nullptr;
-    Store::background_click_entry_var_time = nullptr;
-    Store::background_click_entry_var_hotkey = nullptr;
-    Store::background_click_labelframe_get_button_value = nullptr;
-    Store::on_release_callback_flag = false;
 }
 
 std::wstring shipped_icon() {

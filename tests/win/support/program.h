@@ -39,7 +39,7 @@ class Program {
 // The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
 std::wstring shipped_icon();
 
-// Every field of Store at its start value, with the given scale rate.
+// Every field of Store at its start value, the program's own, with the given scale rate.
 void reset_store(double rate);
 
 } // namespace support
