@@ -12,22 +12,15 @@
 #include "Project/platform/debug_output.h"
 #include "Project/platform/keyboard_hook.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/panels.h"
 
 namespace module {
-namespace {
-
-// Store points into this builder's registries and the radio buttons show this variable, so both live
-// as long as the program. A second build (only tests make one) replaces them.
-std::unique_ptr<GUI> background_click_labelframe;
-std::unique_ptr<toolkit::TextVar> click_type_var;
-
-} // namespace
 
 void background_click_group_module() {
     end_key_capture();
     toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
-    background_click_labelframe = std::make_unique<GUI>(group);
-    GUI& builder = *background_click_labelframe;
+    panels.background_click_labelframe = std::make_unique<GUI>(group);
+    GUI& builder = *panels.background_click_labelframe;
 
     // The tips have a name and no position: registered, but unseen until the click engine places them.
     builder.set_label({
@@ -54,7 +47,8 @@ void background_click_group_module() {
     });
 
     // Set before the radio buttons exist, so that "鼠标左键" shows chosen from the start.
-    click_type_var = std::make_unique<toolkit::TextVar>();
+    panels.click_type_var = std::make_unique<toolkit::TextVar>();
+    toolkit::TextVar* click_type_var = panels.click_type_var.get();
     click_type_var->set(1);
     builder.set_radiobutton(*click_type_var, {
                                                  {L"鼠标左键",

@@ -30,9 +30,6 @@ const std::wstring icon_file = L"./Project/static/icon.png";
 // program holds no longer than this, read and write each, and then shows the placeholder.
 constexpr std::chrono::milliseconds drag_patience{20};
 
-// window_information_vars points into this builder's registry.
-std::unique_ptr<GUI> window_information_group;
-
 // Stretches a picture to a square of side pixels, whatever its proportions, and writes it as PNG.
 void write_square_copy(const std::wstring& from, const std::wstring& to, int side) {
     platform::write_png(to, platform::resize(platform::read_image_file(from), side, side), true);
@@ -75,7 +72,7 @@ void window_information_module() {
         {{"x", 380}, {"y", 208}, {"width", 80}, {"var", L"var_num_threads"}},
     });
     window_information_vars = &panel->get_local_vars();
-    window_information_group = std::move(panel);
+    panels.window_information_group = std::move(panel);
 
     const toolkit::colour grey = toolkit::colour_from_name(L"grey");
 

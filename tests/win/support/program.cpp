@@ -3,6 +3,7 @@
 
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/panels.h"
 #include "tests/win/support/support.h"
 
 namespace support {
@@ -18,6 +19,7 @@ std::wstring shipped_icon() {
 
 Program::Program(double rate, std::initializer_list<module::panel> panels, const std::wstring& icon) {
     reset_store(rate);
+    module::panels = {};
     module::inspection_calls = {};
     try {
         main_ = module::make_main_window();
@@ -36,6 +38,8 @@ Program::~Program() {
 void Program::tear_down() noexcept {
     // The rate stays: it was the entry's, set before start-up.
     reset_store(Store::screen_scale_rate);
+    // The panels' builders, pictures and view go before the widgets they refer to.
+    module::panels = {};
     module::inspection_calls = {};
     main_.builder.reset();
     main_.window.reset();
