@@ -1,21 +1,24 @@
 // What the four panels keep for as long as the main window lives: their builders, the variable and the
-// pictures their widgets show, and the references the picker writes through.
+// pictures their widgets show, the click engine's view of the background-click panel, and the
+// references the picker writes through.
 #pragma once
 #include <memory>
 
 #include "Project/gui/gui.h"
+#include "Project/method/click_engine.h"
 #include "Project/toolkit/toolkit.h"
 
 namespace module {
 
 // Every member with its start value, the one before any panel is built. A panel's build replaces what
 // an earlier build of it left; a new start of the program (only tests make one in a process) begins
-// with one assignment, module::panels = {}.
+// with one assignment, module::panels = {}, which also unregisters the click engine's view.
 struct panel_parts {
-    // The background-click panel: Store points into this builder's registries, and the radio buttons
-    // show the click type's variable.
+    // The background-click panel: Store points into this builder's registries, the radio buttons show
+    // the click type's variable, and the click engine draws through the view.
     std::unique_ptr<GUI> background_click_labelframe;
     std::unique_ptr<toolkit::TextVar> click_type_var;
+    std::unique_ptr<method::click_view> click_view;
 
     // The coordinates panel; vars_dict points into its builder's registry.
     std::unique_ptr<GUI> position_group;
