@@ -165,14 +165,16 @@ void period_figures(bool quick) {
         const double expected = c.interval + bare;
         const double median = percentile(periods, 0.5), p99 = percentile(periods, 0.99);
         const double median_off = (median - expected) / expected, p99_off = (p99 - expected) / expected;
+        const double ideal_median = percentile(ideal, 0.5);
         std::printf("    %5.0f ms %7zu %5.0f us %5.0f us %7.0f us %7.0f us %7.0f us %+7.2f%% %+7.2f%% %7.0f "
                     "us %7.0f us"
-                    "  goal %.0f%%/%.0f%%: %s\n",
+                    "  goal %.0f%%/%.0f%%: %s; median off the ideal median %+.2f%%\n",
                     c.interval * 1e3, periods.size(), bare * 1e6, bare_p99 * 1e6, expected * 1e6,
-                    median * 1e6, p99 * 1e6, median_off * 100, p99_off * 100, percentile(ideal, 0.5) * 1e6,
+                    median * 1e6, p99 * 1e6, median_off * 100, p99_off * 100, ideal_median * 1e6,
                     percentile(ideal, 0.99) * 1e6, c.median_goal * 100, c.p99_goal * 100,
                     std::fabs(median_off) <= c.median_goal && std::fabs(p99_off) <= c.p99_goal ? "met"
-                                                                                               : "MISSED");
+                                                                                               : "MISSED",
+                    (median - ideal_median) / ideal_median * 100);
     }
 }
 

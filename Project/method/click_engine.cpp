@@ -3,9 +3,12 @@
 // The requests decide every change of the panel's tips and buttons, and the panel's view makes it; the
 // worker never touches a widget. The two meet only through Store::flag, Store::hwnd, interval and r_v,
 // each one atomic value. A run takes the click type and the interval once, when it begins, so a stop and
-// a new start that both fall inside one wait leave the run as it was.
+// a new start that both fall inside one wait leave the run as it was. A stop is only a store, so the stop
+// button answers at once even while the worker waits for a target that is still handling a press.
 #include "Project/method/click_engine.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -29,17 +32,70 @@ click_view& panel() {
     return *view;
 }
 
-void click_loop(platform::mouse_button button, double time_v) {
+// What the worker keeps from run to run: the waiter, so that a run begins with what the last one
+// learned of the timer, and the sender, with the presses still pending at targets that hung.
+struct worker_state {
+    platform::precise_waiter waiter;
+    platform::mouse_sender sender;
+};
+
+// The state of the worker running on this thread. The worker's own lives in its body for ever; a click
+// loop called on a thread without a worker has one for the length of its run. Only the pointer is
+// thread-local: objects with destructors are kept out of thread-local storage, which this MinGW runtime
+// may free before it runs their destructors.
+thread_local worker_state* current_worker = nullptr;
+
+template <class Work> void as_worker(Work work) {
+    if (current_worker != nullptr) {
+        work(*current_worker);
+        return;
+    }
+    worker_state own;
+    current_worker = &own;
+    struct forget {
+        ~forget() { current_worker = nullptr; }
+    } on_return;
+    work(own);
+}
+
+// Waits seconds. While a press is pending, the wait takes the target's answer as soon as it comes and
+// sends that press's release at once, rather than after the wait, which may be long.
+void wait_taking_answers(worker_state& worker, double seconds) {
+    if (worker.sender.any_pending()) {
+        const std::int64_t start = platform::performance_counter();
+        const auto frequency = static_cast<double>(platform::performance_frequency());
+        auto left = [&] {
+            return seconds - static_cast<double>(platform::performance_counter() - start) / frequency;
+        };
+        while (worker.sender.any_pending()) {
+            // Whole milliseconds, at most a second at a time, so that a pending target that has gone is
+            // forgotten; the rest is left to the precise wait.
+            const double milliseconds = std::min(left() * 1000, 1000.0);
+            if (!(milliseconds >= 1)) break;
+            worker.sender.wait_for_answers(static_cast<unsigned long>(milliseconds));
+        }
+        seconds = left();
+    }
+    worker.waiter.wait(seconds);
+}
+
+void click_loop(worker_state& worker, platform::mouse_button button, double time_v) {
     using platform::button_action;
-    // Kept from run to run, so that a run begins with what the last one learned of the timer.
-    thread_local platform::precise_waiter waiter;
+    using platform::send_result;
     while (Store::flag.load()) {
-        // A send that fails (the window has gone, or hangs) is not the worker's concern: the run goes on
-        // and a later target, or a stop, is seen as usual. A release alone would tell a window that never
-        // saw the press that a button came up, so it follows only a press that was handled.
-        if (platform::send_mouse_button(Store::hwnd.load(), button, button_action::press, send_limit))
-            platform::send_mouse_button(Store::hwnd.load(), button, button_action::release, send_limit);
-        waiter.wait(time_v);
+        worker.sender.settle();
+        const platform::window_handle target = Store::hwnd.load();
+        // No press goes to a window that has not yet handled the last one: it would arrive inside the
+        // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the
+        // target while it handles a message is not the worker's concern beyond that: the run goes on, and a
+        // later target, or a stop, is seen as usual.
+        if (!worker.sender.pending(target) &&
+            worker.sender.send(target, button, button_action::press, &Store::hwnd) == send_result::handled) {
+            // To the window that took the press, whatever has been picked meanwhile: a release alone would
+            // tell a window that never saw the press that a button came up.
+            worker.sender.send(target, button, button_action::release, &Store::hwnd);
+        }
+        wait_taking_answers(worker, time_v);
     }
 }
 
@@ -95,6 +151,8 @@ void clear_cycle_click() {
 }
 
 void threading_cycle_click() {
+    worker_state worker;
+    current_worker = &worker;
     for (;;) {
         try {
             if (Store::flag.load() && Store::hwnd.load() != 0) {
@@ -106,7 +164,11 @@ void threading_cycle_click() {
                     do_right_click(time_v);
                 continue;
             }
-            std::this_thread::sleep_for(std::chrono::seconds(1));
+            // Idle, the worker still takes the answers of targets that hung with a press pending.
+            if (worker.sender.any_pending())
+                wait_taking_answers(worker, 1.0);
+            else
+                std::this_thread::sleep_for(std::chrono::seconds(1));
         } catch (...) {
             // The worker must outlive anything a run can throw (only a failed allocation could).
             platform::debug_failure(L"threading_cycle_click");
@@ -115,11 +177,11 @@ void threading_cycle_click() {
 }
 
 void do_left_click(double time_v) {
-    click_loop(platform::mouse_button::left, time_v);
+    as_worker([&](worker_state& worker) { click_loop(worker, platform::mouse_button::left, time_v); });
 }
 
 void do_right_click(double time_v) {
-    click_loop(platform::mouse_button::right, time_v);
+    as_worker([&](worker_state& worker) { click_loop(worker, platform::mouse_button::right, time_v); });
 }
 
 } // namespace method

@@ -1,18 +1,11 @@
 // Start and stop requests, the interval, and the worker that sends the click messages.
 #pragma once
 #include <atomic>
-#include <chrono>
 
 namespace method {
 
 // The interval of the last accepted start request, in seconds.
 inline std::atomic<double> interval{1.0};
-
-// The longest one message may hold the worker. A target that is busy but still takes messages is waited
-// for, so that a press is never left without its release; a window that has taken no message for this
-// long is one the system itself counts as hung, and the message is given up. A pair under way at a stop
-// therefore ends within about twice this, and the stop is seen one interval after it.
-inline constexpr std::chrono::milliseconds send_limit{5000};
 
 // What the requests show of the running state. The engine decides what is seen; the background-click
 // panel, which owns the widgets, decides where and how, and registers its view when it is built. Every
@@ -45,8 +38,12 @@ void get_interval();
 void clear_cycle_click();
 // Body of the click worker; never returns. Idle, it looks at the running state once a second.
 [[noreturn]] void threading_cycle_click();
-// The click loops of one run: a press and a release to the target, then time_v seconds of wait, for as
-// long as clicking runs. The target is read anew for every message.
+// The click loops of one run: a press to the target and, once the target has handled it, the release to
+// the same window, then time_v seconds of wait, for as long as clicking runs. The target is read anew for
+// every pair. Each message is waited for while the target exists and takes messages, however long its
+// handling lasts; a target whose thread hangs, or that is no longer the target while it still handles a
+// message, is left with that message pending, gets no new press, and gets the press's release as soon as
+// it has handled that press.
 void do_left_click(double time_v);
 void do_right_click(double time_v);
 

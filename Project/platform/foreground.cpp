@@ -6,7 +6,9 @@
 namespace platform {
 
 bool bring_to_foreground(window_handle window) noexcept {
-    return SetForegroundWindow(reinterpret_cast<HWND>(window)) != FALSE;
+    // Null for a window that has gone: there is nothing to bring forward then.
+    const HWND root = GetAncestor(reinterpret_cast<HWND>(window), GA_ROOT);
+    return root != nullptr && SetForegroundWindow(root) != FALSE;
 }
 
 } // namespace platform

@@ -86,6 +86,27 @@ process process::open(std::uint32_t process_id) {
     return p;
 }
 
+process process::adopt(void* handle, std::uint32_t process_id) noexcept {
+    process p;
+    p.handle_.reset(handle);
+    p.id_ = process_id;
+    return p;
+}
+
+bool process::wait_for_end(unsigned long milliseconds) const noexcept {
+    return !handle_ || WaitForSingleObject(handle_.get(), milliseconds) == WAIT_OBJECT_0;
+}
+
+process process::duplicate() const {
+    process copy;
+    if (!handle_) return copy;
+    HANDLE duplicated = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), handle_.get(), GetCurrentProcess(), &duplicated, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS))
+        throw_last_error("DuplicateHandle");
+    return adopt(duplicated, id_);
+}
+
 bool process::running() const noexcept {
     return handle_ && WaitForSingleObject(handle_.get(), 0) == WAIT_TIMEOUT;
 }

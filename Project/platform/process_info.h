@@ -23,10 +23,17 @@ class process {
 
     // Looks the process up by its ID; a process that has ended counts as not found.
     static process open(std::uint32_t process_id);
+    // Takes over a process handle that the caller owns (one with at least SYNCHRONIZE), with its ID.
+    static process adopt(void* handle, std::uint32_t process_id) noexcept;
 
     std::uint32_t id() const noexcept { return id_; }
     // Whether the process still runs; an empty object holds none that does.
     bool running() const noexcept;
+    // Waits up to milliseconds for the process to end: whether it has ended (an empty object holds
+    // none that runs). A wait that fails counts as not ended.
+    bool wait_for_end(unsigned long milliseconds) const noexcept;
+    // A second hold on the same process, for another thread to keep. Throws platform::error.
+    process duplicate() const;
 
   private:
     owned_kernel_handle handle_;

@@ -33,7 +33,7 @@ std::wstring system_program(std::wstring_view file_name) {
     }
 }
 
-std::uint32_t create_program_process(const std::wstring& program, const std::wstring& command_line) {
+process create_program_process(const std::wstring& program, const std::wstring& command_line) {
     // CreateProcessW may write into the command line, so it gets a copy of its own.
     std::vector<wchar_t> line(command_line.begin(), command_line.end());
     line.push_back(L'\0');
@@ -44,17 +44,16 @@ std::uint32_t create_program_process(const std::wstring& program, const std::wst
     if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                         nullptr, &startup, &started))
         throw_last_error("CreateProcessW");
-    // The tool never waits for what it starts: both handles go at once.
-    unique_kernel_handle process(started.hProcess);
+    // The thread is not the tool's concern; the process is kept, so that its ID names it alone.
     unique_kernel_handle thread(started.hThread);
-    return started.dwProcessId;
+    return process::adopt(started.hProcess, started.dwProcessId);
 }
 
 program_starter replace_program_starter(program_starter starter) noexcept {
     return current_starter.exchange(starter != nullptr ? starter : &create_program_process);
 }
 
-std::uint32_t start_program(const std::wstring& program, const std::wstring& command_line) {
+process start_program(const std::wstring& program, const std::wstring& command_line) {
     return current_starter.load()(program, command_line);
 }
 

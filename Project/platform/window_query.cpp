@@ -14,6 +14,52 @@ HWND to_hwnd(window_handle window) noexcept {
     return reinterpret_cast<HWND>(window);
 }
 
+// A window that the mouse passes through to what lies under it: a group box (a frame drawn around other
+// controls), or a window with WS_EX_TRANSPARENT. WindowFromPoint learns that from the window's own hit
+// test (HTTRANSPARENT) only for windows of the calling thread; for every other program it stops at them.
+bool transparent_to_mouse(HWND window) noexcept {
+    if ((GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TRANSPARENT) != 0) return true;
+    wchar_t name[8];
+    return GetClassNameW(window, name, static_cast<int>(std::size(name))) == 6 &&
+           CompareStringOrdinal(name, -1, L"Button", -1, TRUE) == CSTR_EQUAL &&
+           (GetWindowLongPtrW(window, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+}
+
+// Whether a user sees window at p: visible and enabled, and p inside it and inside each of its
+// ancestors up to parent, which would clip it otherwise.
+bool shows_at(HWND window, HWND parent, POINT p) noexcept {
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return false;
+    for (HWND w = window; w != nullptr && w != parent; w = GetAncestor(w, GA_PARENT)) {
+        RECT r{};
+        if (!GetWindowRect(w, &r) || !PtInRect(&r, p)) return false;
+    }
+    return true;
+}
+
+struct under_point {
+    POINT p;
+    HWND parent;
+    HWND skipped;
+    HWND found = nullptr;
+    long long area = 0;
+};
+
+BOOL CALLBACK consider(HWND window, LPARAM context) {
+    auto& search = *reinterpret_cast<under_point*>(context);
+    if (window == search.skipped || transparent_to_mouse(window) ||
+        !shows_at(window, search.parent, search.p))
+        return TRUE;
+    RECT r{};
+    GetWindowRect(window, &r);
+    const long long area = static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+    // The smallest is the one drawn over the others: a control inside a frame, not the frame.
+    if (search.found == nullptr || area < search.area) {
+        search.found = window;
+        search.area = area;
+    }
+    return TRUE;
+}
+
 } // namespace
 
 point cursor_position() {
@@ -23,9 +69,19 @@ point cursor_position() {
 }
 
 window_handle window_from_point(point position) {
-    const HWND window = WindowFromPoint(POINT{position.x, position.y});
+    const POINT p{position.x, position.y};
+    HWND window = WindowFromPoint(p);
     // WindowFromPoint sets no error code; "no window there" is what a null result means.
     if (window == nullptr) throw error("WindowFromPoint", "no window at that point");
+    // Over a group box of another program, the control the user points at is one of its siblings (a
+    // dialog template lists the frame before the controls it encloses) or its descendant.
+    if (transparent_to_mouse(window)) {
+        if (HWND parent = GetAncestor(window, GA_PARENT); parent != nullptr && parent != GetDesktopWindow()) {
+            under_point search{p, parent, window};
+            EnumChildWindows(parent, consider, reinterpret_cast<LPARAM>(&search));
+            if (search.found != nullptr) window = search.found;
+        }
+    }
     return reinterpret_cast<window_handle>(window);
 }
 

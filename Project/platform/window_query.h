@@ -12,8 +12,10 @@ namespace platform {
 // The pointer position in screen coordinates (GetCursorPos).
 point cursor_position();
 
-// The window at a screen position, exactly as WindowFromPoint gives it (a child control included).
-// A position over no window at all is a failure.
+// The window at a screen position as WindowFromPoint gives it (a child control included), except where
+// that is a window the mouse passes through (a group box, or a window with WS_EX_TRANSPARENT): then the
+// smallest visible, enabled sibling or descendant under the position, the control the user points at, if
+// there is one. A position over no window at all is a failure.
 window_handle window_from_point(point position);
 
 // The window's title (GetWindowTextW). A window without a title gives an empty text, which is no failure.

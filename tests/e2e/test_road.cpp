@@ -205,8 +205,20 @@ class Tool {
             const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             support::move_pointer(p);
             const std::wstring expected = std::to_wstring(p.x) + L" " + std::to_wstring(p.y);
-            ASSERT_TRUE(
-                support::wait_until([&] { return support::window_text(point_field) == expected; }, 5s))
+            // The tool shows each move it takes. A position handed back late by a program under an
+            // earlier point (see move_pointer) can be the last it took: the move is sent again, as a
+            // mouse reports where it is again, until the field shows the point.
+            auto again = std::chrono::steady_clock::now() + 1s;
+            ASSERT_TRUE(support::wait_until(
+                [&] {
+                    if (support::window_text(point_field) == expected) return true;
+                    if (std::chrono::steady_clock::now() >= again) {
+                        support::move_pointer(p);
+                        again = std::chrono::steady_clock::now() + 1s;
+                    }
+                    return false;
+                },
+                10s))
                 << "step " << i << ": the pointer field shows "
                 << testing::PrintToString(support::window_text(point_field));
         }
@@ -729,13 +741,10 @@ TEST(Road, PinningSwitchesTopmostAndEndProcessAsksFirstThenRunsTaskkillByPidAndB
         }
         EXPECT_TRUE(by_pid);
         EXPECT_TRUE(by_path);
-        // The recorder ended nothing: end the target here.
-        EXPECT_TRUE(target.process().running());
-        target.process().terminate();
-    } else {
-        // On Windows the real taskkill ends the target's process.
-        EXPECT_TRUE(target.process().wait(20s).has_value());
     }
+    // The recorder ends nothing and the real taskkill the whole tree: either way, once the runs are
+    // over, the target's process has ended.
+    EXPECT_TRUE(target.process().wait(20s).has_value()) << "the target's process still runs";
 
     ASSERT_NO_FATAL_FAILURE(tool.close_and_expect_success());
 }

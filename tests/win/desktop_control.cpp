@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "Project/method/target_actions.h"
 #include "Project/platform/debug_output.h"
@@ -20,17 +23,29 @@ using control_test::parse_command_line;
 using control_test::StartRecorder;
 using support::milliseconds;
 
-// A target whose process still runs: the identity kept beside the fields is this test's own process,
-// which nothing here ends (every start is recorded, not made).
-void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id) {
+// Processes that stand for the picked one: a yes ends the picked process when the runs leave it
+// running, and with every start recorded none of them ends anything.
+std::vector<std::unique_ptr<control_test::ProcessTree>> stand_ins;
+
+// A target whose process still runs: the identity kept beside the fields is a process of this test's own
+// that may be ended, process_identity when given, otherwise a new one.
+void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+                std::optional<DWORD> process_identity = std::nullopt) {
     Store::hwnd = hwnd;
     Store::p_bin = std::move(p_bin);
     Store::process_id = process_id;
-    Store::process_identity = hwnd == 0 ? platform::process{} : platform::open_process(GetCurrentProcessId());
+    if (hwnd != 0 && !process_identity) {
+        stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
+        process_identity = stand_ins.back()->root_id();
+    }
+    Store::process_identity = hwnd == 0 ? platform::process{} : platform::open_process(*process_identity);
 }
 
 struct TargetReset : ::testing::Test {
-    void TearDown() override { set_target(0, L"", 0); }
+    void TearDown() override {
+        set_target(0, L"", 0);
+        stand_ins.clear();
+    }
 };
 
 std::wstring taskkill() {
@@ -212,6 +227,57 @@ TEST_F(Kill, APickedProcessThatStillRunsGetsBothRuns) {
               (std::vector<std::wstring>{taskkill(), L"/F", L"/T", L"/IM", Store::p_bin}));
 }
 
+enum class Taskkill { systems_own, failing };
+
+struct TreeCase {
+    const char* label;
+    Taskkill taskkill;
+};
+
+void PrintTo(const TreeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class KillTree : public TargetReset, public ::testing::WithParamInterface<TreeCase> {};
+
+// Whatever taskkill does here (Wine's knows no /T and refuses the whole request), the picked process,
+// its child and its grandchild end; a process that is none of them, started after the pick, runs on.
+TEST_P(KillTree, EndsThePickedProcessAndItsDescendantsAndNothingElse) {
+    std::optional<control_test::RecorderInPlace> recorder;
+    if (GetParam().taskkill == Taskkill::failing) recorder.emplace(L"KESTROVA_RECORD_EXIT", L"1");
+    control_test::ProcessTree tree(2);
+    set_target(0x1234, support::fixture_path(L"process_tree"), tree.root_id(), tree.root_id());
+    control_test::ProcessTree unrelated(1);
+
+    BoxAnswer answer(IDYES);
+    method::kill();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_TRUE(tree.all_end_within(milliseconds(20000))) << "a process of the picked tree still runs";
+    // Looked at a while longer: the tool may still be looking for processes the tree started.
+    EXPECT_FALSE(support::wait_until([&] { return !unrelated.all_running(); }, milliseconds(1000)))
+        << "a process outside the picked tree was ended";
+    if (recorder) {
+        EXPECT_EQ(recorder->runs(), 2u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, KillTree,
+                         ::testing::Values(TreeCase{"systems_own_taskkill", Taskkill::systems_own},
+                                           TreeCase{"taskkill_that_fails", Taskkill::failing}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// A taskkill that ends the picked process leaves the tool nothing to end: the process ends with the exit
+// code that taskkill gave it.
+TEST_F(Kill, ATaskkillThatWorksLeavesTheToolNothingToEnd) {
+    control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_END", L"77");
+    control_test::ProcessTree picked(0);
+    set_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    BoxAnswer answer(IDYES);
+    method::kill();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_EQ(picked.root_exit_code(milliseconds(20000)), std::optional<DWORD>(77));
+}
+
 // A run that cannot start ends the action there, silently.
 TEST_F(Kill, FailedFirstStartSkipsTheSecond) {
     StartRecorder starts;
@@ -257,6 +323,20 @@ TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
     EXPECT_NE(GetForegroundWindow(), target.hwnd()) << "no target yet";
 
     set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    method::set_top();
+    EXPECT_TRUE(
+        support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
+}
+
+// Most of a program's window is a child control, and that is what a user picks: its top-level window
+// comes to the front, since a child can never be the foreground window itself.
+TEST_F(Foreground, SetTopOnAChildControlBringsItsTopLevelWindowToTheFront) {
+    support::ClickTargetOptions options;
+    options.edit = L"picked control";
+    support::ClickTarget target(options);
+    SetForegroundWindow(own());
+    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    set_target(reinterpret_cast<platform::window_handle>(target.edit()), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));

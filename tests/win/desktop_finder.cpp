@@ -111,6 +111,17 @@ class FinderAsTarget : public testing::Test {
             << "the worker's clicks did not reach the finder (" << SentToFinder::presses << " presses)";
     }
 
+    // A real press on the finder, which begins a drag.
+    static void press_on_finder() {
+        const POINT start = support::center_of(finder());
+        support::move_pointer(start);
+        ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, 5000ms))
+            << "the pointer did not arrive";
+        support::press_left();
+        ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, 5000ms))
+            << "a real press on the finder did not begin a drag";
+    }
+
     support::ScratchDir scratch_;
     std::optional<support::Program> program_;
 };
@@ -152,13 +163,7 @@ TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessa
     SetWindowPos(target.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     click_the_finder(L"0.001");
 
-    const POINT start = support::center_of(finder());
-    support::move_pointer(start);
-    ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, 5000ms))
-        << "the pointer did not arrive";
-    support::press_left();
-    ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, 5000ms))
-        << "a real press on the finder did not begin a drag";
+    ASSERT_NO_FATAL_FAILURE(press_on_finder());
     // The worker's releases must not end the user's drag.
     SentToFinder::dragging = true;
     const int releases = SentToFinder::releases;
@@ -178,6 +183,36 @@ TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessa
         << "the release did not end the drag";
     // The clicks follow the new target.
     EXPECT_TRUE(target.log().wait_for_count(2, 3000ms)) << "the drop target received no click";
+}
+
+// A check box inside a group box that comes first among its siblings, as a dialog template lists them:
+// a drag onto the check box picks the check box, and the worker's click toggles it.
+TEST_F(FinderAsTarget, ADragOntoACheckBoxInsideAGroupBoxPicksItAndTheClickTogglesIt) {
+    support::ClickTargetOptions options;
+    options.title = L"options dialog";
+    options.rect = RECT{860, 520, 1240, 820};
+    options.group_box = true;
+    support::ClickTarget target(options);
+    SetWindowPos(target.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    const HWND check_box = target.check_box();
+    ASSERT_EQ(SendMessageW(check_box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+    ASSERT_NO_FATAL_FAILURE(press_on_finder());
+    support::move_pointer(support::center_of(check_box));
+    const auto picked = reinterpret_cast<platform::window_handle>(check_box);
+    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == picked; }, 5000ms))
+        << "the drag did not make the check box the target";
+    support::release_left();
+    ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, 5000ms));
+    EXPECT_EQ(module::window_information_vars->at(L"var_hwnd")->get(), std::to_wstring(picked));
+
+    // One pair, then a long wait: one click.
+    SetWindowTextW(reinterpret_cast<HWND>(Store::background_click_entry_var_time->handle()), L"60");
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    EXPECT_TRUE(support::wait_until([&] { return SendMessageW(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED; },
+                                    5000ms))
+        << "the click did not toggle the check box";
 }
 
 } // namespace

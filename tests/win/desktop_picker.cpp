@@ -159,6 +159,66 @@ TEST_F(Drag, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesI
     EXPECT_NE(handle_field, nullptr);
 }
 
+// Where the pointer ends on a window whose options sit in a group box, as in a dialog: the group box comes
+// first among its siblings, and the check box lies inside it.
+enum class Spot { check_box_inside_the_group, push_button_beside_it, window_outside_any_control };
+
+struct SpotCase {
+    const char* name;
+    Spot spot;
+};
+
+void PrintTo(const SpotCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragToAControl : public Drag, public testing::WithParamInterface<SpotCase> {};
+
+// The control the user points at is picked, also inside a group box; elsewhere the picker picks what
+// WindowFromPoint gives.
+TEST_P(DragToAControl, PicksTheControlUnderThePointer) {
+    support::ClickTargetOptions options;
+    options.title = L"dialog with a group";
+    options.rect = RECT{860, 520, 1240, 820};
+    options.group_box = true;
+    support::ClickTarget target(options);
+    keep_on_top(target.hwnd());
+    HWND expected = nullptr;
+    POINT over{};
+    switch (GetParam().spot) {
+    case Spot::check_box_inside_the_group:
+        expected = target.check_box();
+        over = support::center_of(expected);
+        break;
+    case Spot::push_button_beside_it:
+        expected = target.push_button();
+        over = support::center_of(expected);
+        break;
+    case Spot::window_outside_any_control:
+        expected = target.hwnd();
+        // Below the group and the button, in the window's own client area.
+        over = POINT{support::screen_rect(target.group_box()).left + 20,
+                     support::screen_rect(target.hwnd()).bottom - 40};
+        break;
+    }
+
+    press_on_finder();
+    drag_to(over);
+    release();
+
+    const auto handle = reinterpret_cast<window_handle>(expected);
+    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(handle));
+    EXPECT_EQ(Store::hwnd.load(), handle);
+    EXPECT_EQ(Store::process_id, target.pid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spots, DragToAControl,
+    testing::Values(SpotCase{"CheckBoxInsideAGroupBox", Spot::check_box_inside_the_group},
+                    SpotCase{"PlainButton", Spot::push_button_beside_it},
+                    SpotCase{"WindowOutsideAnyGroupBox", Spot::window_outside_any_control}),
+    [](const testing::TestParamInfo<SpotCase>& info) { return info.param.name; });
+
 TEST_F(Drag, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
     // A second copy of the tool, in a folder of its own, below this one.
     const fs::path folder = scratch_.path() / L"other";

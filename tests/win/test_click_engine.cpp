@@ -87,6 +87,20 @@ class ClickEngine : public testing::Test {
         return false;
     }
 
+    // Clicks target every 0.1 s until it has logged four entries, its first press held for about
+    // first_press, then stops; entries: everything the target logged.
+    void click_through_first_press(ClickTarget& target, std::chrono::milliseconds first_press,
+                                   std::vector<ClickEntry>& entries) {
+        aim(target);
+        start(L"0.1");
+        ASSERT_TRUE(target.log().wait_for_count(4, first_click + first_press + 3s))
+            << "the target received only " << target.log().count() << " messages";
+        method::clear_cycle_click();
+        ASSERT_TRUE(wait_quiet(target, quiet_after_stop));
+        entries = target.log().entries();
+        ASSERT_GE(entries.size(), 4u);
+    }
+
     static std::vector<ClickEntry> presses(const std::vector<ClickEntry>& entries) {
         std::vector<ClickEntry> out;
         for (const ClickEntry& e : entries)
@@ -102,6 +116,8 @@ class ClickEngine : public testing::Test {
     static constexpr auto settle = 500ms;
     // Longer than any interval and any target's work in these tests: the worker has left the target.
     static constexpr auto quiet_after_stop = 1500ms;
+    // The system counts a window as hung when its thread has taken no message for this long.
+    static constexpr auto hung_after = 5000ms;
 
     ClickTarget* last_target_ = nullptr;
     std::vector<std::unique_ptr<ClickTarget>> targets_;
@@ -303,17 +319,81 @@ TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
     EXPECT_EQ(next.log().entries()[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
 }
 
-TEST_F(ClickEngine, AHungTargetHoldsTheWorkerNoLongerThanTheSendLimitAndALaterTargetGetsClicks) {
+// A press that opens a loop of its own (a message box, a menu, a drag) for longer than the system's 5
+// seconds: the target keeps taking messages, so it is not hung, and the press is being handled until the
+// loop returns. Nothing may arrive inside that loop, and the release comes only after it.
+TEST_F(ClickEngine, APressThatOpensANestedLoopIsWaitedForAndItsReleaseFollowsTheLoopsEnd) {
+    ClickTargetOptions options;
+    options.title = L"nested loop target";
+    options.first_press_loop = 6500ms;
+    ClickTarget& target = make_target(options);
+    // Press, loop end, release, the next press.
+    std::vector<ClickEntry> entries;
+    ASSERT_NO_FATAL_FAILURE(click_through_first_press(target, options.first_press_loop, entries));
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[1].message, support::click_log_loop_end) << "something arrived inside the loop";
+    EXPECT_GE(seconds(target, entries[1].qpc - entries[0].qpc), 6.5);
+    // After the loop, whole pairs only.
+    for (std::size_t i = 2; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].message, i % 2 == 0 ? WM_LBUTTONUP : WM_LBUTTONDOWN) << "message " << i;
+    EXPECT_EQ((entries.size() - 1) % 2, 0u) << "as many releases as presses, beside the loop's end";
+}
+
+// A target that takes no message for 6.5 s inside its first press: the system counts it as hung after
+// 5, the worker stops waiting, and the press stays pending. No press goes to it meanwhile, and when it
+// has handled the press it gets that press's release.
+TEST_F(ClickEngine, ATargetThatHangsInItsFirstPressGetsThatReleaseAfterItRecovers) {
+    ClickTargetOptions options;
+    options.title = L"recovering target";
+    options.first_press_hang = 6500ms;
+    ClickTarget& target = make_target(options);
+    // The press, its release after the hang, and the next pair.
+    std::vector<ClickEntry> entries;
+    ASSERT_NO_FATAL_FAILURE(click_through_first_press(target, options.first_press_hang, entries));
+    EXPECT_EQ(entries[1].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_GE(seconds(target, entries[1].qpc - entries[0].qpc), 6.5) << "the release came inside the hang";
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].message, i % 2 == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP) << "message " << i;
+    EXPECT_EQ(entries.size() % 2, 0u) << "as many releases as presses";
+}
+
+// A handling that does not end by itself (a dialog left open, a control waiting for the real button to come
+// up) holds the worker only while its window is the target: a window picked meanwhile gets its clicks at
+// once, and the first one still gets its release when its handling ends, and nothing more.
+TEST_F(ClickEngine, ALaterTargetGetsClicksWhileAnEarlierOneStillHandlesItsPress) {
+    ClickTargetOptions options;
+    options.title = L"dialog left open";
+    options.first_press_loop = 6500ms;
+    ClickTarget& first = make_target(options);
+    ClickTarget& later = make_target(beside(L"later target"));
+    aim(first);
+    start(L"0.1");
+    ASSERT_TRUE(first.log().wait_for_count(1, first_click));
+    aim(later);
+    ASSERT_TRUE(later.log().wait_for_count(4, 3s)) << "the later target waited for the first one's loop";
+    EXPECT_EQ(first.log().count(), 1u) << "the first target's loop has ended already";
+
+    ASSERT_TRUE(first.log().wait_for_count(3, options.first_press_loop + 3s)) << "no release after the loop";
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(later, quiet_after_stop));
+    const std::vector<ClickEntry> entries = first.log().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[1].message, support::click_log_loop_end);
+    EXPECT_EQ(entries[2].message, static_cast<UINT>(WM_LBUTTONUP));
+}
+
+TEST_F(ClickEngine, AHungTargetDoesNotHoldTheWorkerAndALaterTargetGetsClicks) {
     ClickTarget& hung = make_target(hanging(L"hung target"));
     aim(hung);
     start(L"0.05");
     ASSERT_TRUE(hung.log().wait_for_count(1, first_click));
-    // The target took the press and now takes nothing, for longer than the limit. The run goes on to
-    // the next target once the press has been given up.
+    // The target took the press and now takes nothing, for good. The run goes on to the next target,
+    // at the latest once the system counts the hung one as hung (no message taken for about 5 seconds).
     ClickTarget& next = make_target(beside(L"next target"));
     aim(next);
-    ASSERT_TRUE(next.log().wait_for_count(2, method::send_limit + 3s))
-        << "the hung target held the worker beyond the send limit";
+    ASSERT_TRUE(next.log().wait_for_count(2, hung_after + 3s))
+        << "the hung target held the worker after the system counted it as hung";
     EXPECT_EQ(next.log().entries().front().message, static_cast<UINT>(WM_LBUTTONDOWN));
 
     // The stop is seen, and a new run reaches the later target.

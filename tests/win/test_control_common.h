@@ -116,13 +116,119 @@ struct StartRecorder {
     StartRecorder(const StartRecorder&) = delete;
     StartRecorder& operator=(const StartRecorder&) = delete;
 
-    static std::uint32_t record(const std::wstring& program, const std::wstring& command_line) {
+    static platform::process record(const std::wstring& program, const std::wstring& command_line) {
         starts.push_back({program, command_line});
         if (static_cast<int>(starts.size()) == fail_at) throw std::runtime_error("start refused");
-        return 4242;
+        // Nothing runs, so nothing is held: the tool finds the run over at once.
+        return {};
     }
 
     platform::program_starter previous;
+};
+
+// process_tree.exe started with a depth: a process, its child, its grandchild and so on, each waiting
+// to be ended. The constructor returns once every process of the chain runs; whatever still runs at the
+// end is ended.
+class ProcessTree {
+  public:
+    explicit ProcessTree(int depth) {
+        static std::atomic<unsigned> counter{0};
+        folder_ = std::filesystem::temp_directory_path() /
+                  (L"kestrova-tree-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++counter) + L"-" + std::to_wstring(GetTickCount64()));
+        std::filesystem::create_directories(folder_);
+        support::ProcessOptions options;
+        options.arguments = {std::to_wstring(depth), folder_.wstring()};
+        root_ = std::make_unique<support::Process>(support::fixture_path(L"process_tree"), options);
+        std::vector<DWORD> ids;
+        const bool started = support::wait_until(
+            [&] {
+                ids.clear();
+                for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+                    const std::wstring name = entry.path().filename().wstring();
+                    if (name.rfind(L"node-", 0) == 0) ids.push_back(std::stoul(name.substr(5)));
+                }
+                return ids.size() == static_cast<std::size_t>(depth) + 1;
+            },
+            milliseconds(20000));
+        if (!started) throw std::runtime_error("process_tree.exe did not start its whole chain");
+        for (DWORD id : ids) {
+            // Each process waits until it is ended, so its ID still names it here.
+            HANDLE member =
+                OpenProcess(PROCESS_TERMINATE | PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, id);
+            if (member == nullptr) throw std::runtime_error("a process of the chain could not be opened");
+            members_.emplace_back(member);
+        }
+    }
+    ~ProcessTree() {
+        for (const auto& member : members_)
+            if (WaitForSingleObject(member.get(), 0) == WAIT_TIMEOUT) TerminateProcess(member.get(), 1);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    ProcessTree(const ProcessTree&) = delete;
+    ProcessTree& operator=(const ProcessTree&) = delete;
+
+    DWORD root_id() const noexcept { return root_->pid(); }
+    // Whether every process of the chain has ended within timeout.
+    bool all_end_within(milliseconds timeout) const {
+        return support::wait_until(
+            [&] {
+                for (const auto& member : members_)
+                    if (WaitForSingleObject(member.get(), 0) == WAIT_TIMEOUT) return false;
+                return true;
+            },
+            timeout);
+    }
+    // Whether every process of the chain still runs.
+    bool all_running() const {
+        for (const auto& member : members_)
+            if (WaitForSingleObject(member.get(), 0) != WAIT_TIMEOUT) return false;
+        return true;
+    }
+    // The first process's exit code once it has ended within timeout.
+    std::optional<DWORD> root_exit_code(milliseconds timeout) { return root_->wait(timeout); }
+
+  private:
+    std::filesystem::path folder_;
+    std::unique_ptr<support::Process> root_;
+    std::vector<platform::unique_kernel_handle> members_;
+};
+
+// While it lives, the tool's starts run record_args.exe in place of the program named, with the same
+// command line, and with one variable of the recorder's set (KESTROVA_RECORD_EXIT or
+// KESTROVA_RECORD_END): a taskkill that fails, or one that works, on any system.
+class RecorderInPlace {
+  public:
+    RecorderInPlace(const wchar_t* variable, const wchar_t* value) : variable_(variable) {
+        folder_ = std::filesystem::temp_directory_path() /
+                  (L"kestrova-records-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(GetTickCount64()));
+        std::filesystem::create_directories(folder_);
+        SetEnvironmentVariableW(L"KESTROVA_RECORD_DIR", folder_.c_str());
+        SetEnvironmentVariableW(variable, value);
+        previous_ = platform::replace_program_starter(&start);
+    }
+    ~RecorderInPlace() {
+        platform::replace_program_starter(previous_);
+        SetEnvironmentVariableW(variable_, nullptr);
+        SetEnvironmentVariableW(L"KESTROVA_RECORD_DIR", nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    RecorderInPlace(const RecorderInPlace&) = delete;
+    RecorderInPlace& operator=(const RecorderInPlace&) = delete;
+
+    // How many runs the recorder has recorded.
+    std::size_t runs() const { return records_in(folder_).size(); }
+
+  private:
+    static platform::process start(const std::wstring&, const std::wstring& command_line) {
+        return platform::create_program_process(support::fixture_path(L"record_args"), command_line);
+    }
+    const wchar_t* variable_;
+    std::filesystem::path folder_;
+    platform::program_starter previous_;
 };
 
 // Replaces the tool's folder open with a recorder while it lives; nothing is opened.

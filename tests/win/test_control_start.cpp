@@ -54,7 +54,7 @@ class StartedArguments : public RecordingStart, public ::testing::WithParamInter
 TEST_P(StartedArguments, ReachTheProgramAsBuilt) {
     const std::wstring program = recorder();
     const std::wstring line = logic::build_command_line(program, GetParam().arguments);
-    const DWORD pid = platform::create_program_process(program, line);
+    const DWORD pid = platform::create_program_process(program, line).id();
     const std::optional<ArgsRecord> record = wait_for_record(scratch.path(), pid);
     ASSERT_TRUE(record) << "the recorder ran";
     EXPECT_EQ(record->command_line, line);
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
 // The program that runs is the one named, whatever the command line's first word says.
 TEST_F(RecordingStart, RunsTheNamedProgramNotTheCommandLinesFirstWord) {
     const std::wstring line = L"taskkill.exe /F /PID 1";
-    const DWORD pid = platform::create_program_process(recorder(), line);
+    const DWORD pid = platform::create_program_process(recorder(), line).id();
     const std::optional<ArgsRecord> record = wait_for_record(scratch.path(), pid);
     ASSERT_TRUE(record);
     EXPECT_TRUE(std::filesystem::equivalent(record->program, recorder()));
@@ -90,14 +90,13 @@ TEST_F(RecordingStart, ReturnsWhileTheProgramStillRuns) {
     ASSERT_TRUE(hold);
     SetEnvironmentVariableW(L"KESTROVA_RECORD_HOLD", name.c_str());
 
-    const DWORD pid = platform::create_program_process(recorder(), L"record_args");
-    platform::unique_kernel_handle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
-    ASSERT_TRUE(process);
-    ASSERT_TRUE(wait_for_record(scratch.path(), pid));
-    EXPECT_EQ(WaitForSingleObject(process.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+    const platform::process process = platform::create_program_process(recorder(), L"record_args");
+    ASSERT_TRUE(wait_for_record(scratch.path(), process.id()));
+    EXPECT_TRUE(process.running())
         << "the recorder waits for the event, so the start did not wait for the recorder";
     SetEvent(hold.get());
-    EXPECT_EQ(WaitForSingleObject(process.get(), 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+    // The process that came back is the one that was started: its end is seen through it.
+    EXPECT_TRUE(process.wait_for_end(20000));
 }
 
 // An inheritable handle of the tool stays the tool's: the started program cannot use it.
@@ -108,7 +107,7 @@ TEST_F(RecordingStart, HandsNoHandleToTheProgram) {
     const std::wstring value = std::to_wstring(reinterpret_cast<ULONG_PTR>(event.get()));
     SetEnvironmentVariableW(L"KESTROVA_PROBE_HANDLE", value.c_str());
 
-    const DWORD pid = platform::create_program_process(recorder(), L"record_args");
+    const DWORD pid = platform::create_program_process(recorder(), L"record_args").id();
     const std::optional<ArgsRecord> record = wait_for_record(scratch.path(), pid);
     ASSERT_TRUE(record);
     EXPECT_EQ(record->probe_handle, L"failed");

@@ -102,7 +102,8 @@ void window_information_show_menu() {
         // Each field changes right after its own query, so a run that fails halfway shows what it
         // learnt up to there beside what earlier runs left.
         const platform::point position = calls.cursor_position();
-        // Exactly the window under the pointer, a child control included: that is what gets clicked.
+        // The window under the pointer, a child control included: that is what gets clicked. Over a
+        // group box it is the control inside the frame that the user points at, not the frame.
         const platform::window_handle handle = calls.window_from_point(position);
         show(field(L"var_hwnd"), static_cast<unsigned long long>(handle));
         show(field(L"var_title"), calls.window_text(handle));

@@ -34,6 +34,9 @@ struct ClickLogHeader {
     std::atomic<std::uint32_t> last_move;
 };
 
+// Logged in place of a message when a nested message loop that a press opened has returned.
+inline constexpr std::uint32_t click_log_loop_end = 0x8001; // WM_APP + 1, no message of the system
+
 inline constexpr std::uint32_t click_log_capacity = 65536;
 inline constexpr std::uint64_t click_log_bytes =
     sizeof(ClickLogHeader) + sizeof(ClickEntry) * click_log_capacity;

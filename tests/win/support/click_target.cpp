@@ -79,6 +79,13 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
         start.arguments.push_back(*options.edit);
     }
     if (options.hang_on_click) start.arguments.push_back(L"--hang-on-click");
+    for (const auto& [flag, length] : {std::pair{L"--first-press-loop", options.first_press_loop},
+                                       std::pair{L"--first-press-hang", options.first_press_hang}})
+        if (length.count() > 0) {
+            start.arguments.push_back(flag);
+            start.arguments.push_back(std::to_wstring(length.count()));
+        }
+    if (options.group_box) start.arguments.push_back(L"--group-box");
     if (options.busy_after_press.count() > 0) {
         start.arguments.push_back(L"--busy-after-press");
         start.arguments.push_back(std::to_wstring(options.busy_after_press.count()));
@@ -92,7 +99,11 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
             window_ = find_top_window(L"KestrovaClickTarget", std::nullopt, pid);
             return window_ != nullptr && IsWindowVisible(window_) &&
                    (!options.child || (child_ = find_child(window_, L"Static")) != nullptr) &&
-                   (!options.edit || (edit_ = find_child(window_, L"Edit")) != nullptr);
+                   (!options.edit || (edit_ = find_child(window_, L"Edit")) != nullptr) &&
+                   (!options.group_box ||
+                    ((group_box_ = find_child(window_, L"Button", L"Options")) != nullptr &&
+                     (check_box_ = find_child(window_, L"Button", L"Check me")) != nullptr &&
+                     (push_button_ = find_child(window_, L"Button", L"Push me")) != nullptr));
         },
         milliseconds(10000));
     if (!shown) {

@@ -260,6 +260,9 @@ struct ClickTargetOptions {
     std::optional<std::wstring> edit;              // an EDIT child holding this text, upper left
     bool hang_on_click = false;                    // stops handling messages after the first button message
     milliseconds busy_after_press{0};              // after each press, works this long taking no message
+    milliseconds first_press_loop{0};              // the first press runs a message loop this long
+    milliseconds first_press_hang{0};              // the first press takes no message for this long
+    bool group_box = false; // a group box, a check box inside it created after it, and a push button
 };
 
 // click_target.exe started with a fresh log; the constructor returns once its window exists.
@@ -274,6 +277,10 @@ class ClickTarget {
     HWND hwnd() const noexcept { return window_; }
     HWND child() const noexcept { return child_; } // nullptr without options.child
     HWND edit() const noexcept { return edit_; }   // nullptr without options.edit
+    // nullptr without options.group_box
+    HWND group_box() const noexcept { return group_box_; }
+    HWND check_box() const noexcept { return check_box_; }
+    HWND push_button() const noexcept { return push_button_; }
     DWORD pid() const noexcept { return process_->pid(); }
     ClickLog& log() noexcept { return log_; }
     Process& process() noexcept { return *process_; }
@@ -284,6 +291,9 @@ class ClickTarget {
     HWND window_ = nullptr;
     HWND child_ = nullptr;
     HWND edit_ = nullptr;
+    HWND group_box_ = nullptr;
+    HWND check_box_ = nullptr;
+    HWND push_button_ = nullptr;
 };
 
 } // namespace support

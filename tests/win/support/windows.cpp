@@ -146,25 +146,30 @@ bool pointer_at(POINT point) {
 }
 
 // Under Wine a press sent right after a move was seen to land at the point of the move before: the
-// X11 driver moves the X pointer after the system's cursor, and the program under the pointer takes
-// what the X server tells it between its messages, so it may hand the system an earlier position late.
-// So the window under the point must have answered after the move (twice: the first answer may come
-// before its thread has looked at the display again) while the pointer still reads back there.
-void settle_under(POINT point) {
-    const HWND under = WindowFromPoint(point);
-    if (under == nullptr || under == GetDesktopWindow()) return;
+// X11 driver moves the X pointer after the system's cursor, and a program under the pointer takes what
+// the X server tells it between its messages, so it may hand the system an earlier position late. So
+// after a move, the windows under the old and the new point and the window holding the mouse must have
+// answered (twice: the first answer may come before their thread has looked at the display again).
+void settle(HWND window) {
+    if (window == nullptr || window == GetDesktopWindow()) return;
     DWORD pid = 0;
-    GetWindowThreadProcessId(under, &pid);
-    // This thread's own windows take their X events while it waits below.
+    GetWindowThreadProcessId(window, &pid);
     for (int round = 0; round < 2; ++round) {
         if (pid == GetCurrentProcessId()) {
+            // This thread's own windows take their X events while it takes its messages.
             pump_messages();
         } else {
             DWORD_PTR ignored = 0;
-            SendMessageTimeoutW(under, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL | SMTO_ABORTIFHUNG,
                                 static_cast<UINT>(pointer_bound.count()), &ignored);
         }
     }
+}
+
+HWND holding_the_mouse() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(0, &info) ? info.hwndCapture : nullptr;
 }
 
 } // namespace
@@ -175,19 +180,36 @@ void move_pointer(POINT point, const ClickLog* under) {
         normalise(point.x, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN));
     input.mi.dy =
         normalise(point.y, GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    static const bool wine = running_under_wine();
+    POINT before{};
+    const HWND was_under = wine && GetCursorPos(&before) ? WindowFromPoint(before) : nullptr;
     send({input});
     const auto where = [&] { return std::to_string(point.x) + "," + std::to_string(point.y); };
     if (!wait_until([&] { return pointer_at(point); }, pointer_bound))
         throw std::runtime_error("the pointer did not reach " + where() + " within " +
                                  std::to_string(pointer_bound.count()) + " ms");
-    static const bool wine = running_under_wine();
-    if (wine) settle_under(point);
-    if (under != nullptr &&
-        !wait_until([&] { return under->last_move_at(point) && pointer_at(point); }, pointer_bound))
+    if (wine) {
+        settle(was_under);
+        settle(WindowFromPoint(point));
+        settle(holding_the_mouse());
+    }
+    if (under == nullptr) return;
+    // A late position handed back after the move leaves the target's last move elsewhere: the move is
+    // sent again, as a mouse reports where it is again, until the target has taken one there.
+    auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    const bool taken = wait_until(
+        [&] {
+            if (under->last_move_at(point) && pointer_at(point)) return true;
+            if (std::chrono::steady_clock::now() >= next) {
+                send({input});
+                next += std::chrono::seconds(1);
+            }
+            return false;
+        },
+        pointer_bound);
+    if (!taken)
         throw std::runtime_error("the click target took no mouse move at " + where() + " within " +
                                  std::to_string(pointer_bound.count()) + " ms");
-    if (!wait_until([&] { return pointer_at(point); }, pointer_bound))
-        throw std::runtime_error("the pointer went back from " + where() + " and stayed away");
 }
 
 void press(Button button) {
