@@ -33,7 +33,8 @@ struct panel_parts {
     toolkit::Canvas* finder_canvas = nullptr;
     toolkit::Canvas* icon_canvas = nullptr;
 
-    // The control panel: its buttons name their actions, so the builder is kept only as the others are.
+    // The control panel's builder. Its buttons find their actions by name and need it no more once
+    // built; it is kept as the others are, for as long as its group.
     std::unique_ptr<GUI> control_group;
 };
 

@@ -8,12 +8,11 @@
 
 namespace module {
 
-// The panel's names for what it keeps in module::panels.
+// The panel's names for what it keeps in module::panels: the builder's text variables, the finder
+// picture, the icon picture that get_exe_icon reloads, and the two canvases, owned by the panel's group.
 inline toolkit::Registry<toolkit::TextVar>*& window_information_vars = panels.window_information_vars;
-inline std::unique_ptr<toolkit::Image>& image_file = panels.image_file; // the finder picture
-inline std::unique_ptr<toolkit::Image>& image_file2 =
-    panels.image_file2; // the icon picture, reloaded by get_exe_icon
-// The two canvases of the panel; owned by the panel's group.
+inline std::unique_ptr<toolkit::Image>& image_file = panels.image_file;
+inline std::unique_ptr<toolkit::Image>& image_file2 = panels.image_file2;
 inline toolkit::Canvas*& finder_canvas = panels.finder_canvas; // where a drag starts
 inline toolkit::Canvas*& icon_canvas = panels.icon_canvas;     // shows image_file2
 
