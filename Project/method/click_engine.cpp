@@ -1,16 +1,17 @@
 // The click engine: start and stop requests on the GUI thread, and the worker that clicks.
 //
-// The requests own every change of the panel's tips and buttons; the worker never touches a widget. The
-// two meet only through Store::flag, Store::hwnd, interval and r_v, each one atomic value. A run takes the
-// click type and the interval once, when it begins, so a stop and a new start that both fall inside one
-// wait leave the run as it was. A stop is only a store, so the stop button answers at once even while the
-// worker waits for a target that is still handling a press.
+// The requests decide every change of the panel's tips and buttons, and the panel's view makes it; the
+// worker never touches a widget. The two meet only through Store::flag, Store::hwnd, interval and r_v,
+// each one atomic value. A run takes the click type and the interval once, when it begins, so a stop and
+// a new start that both fall inside one wait leave the run as it was. A stop is only a store, so the stop
+// button answers at once even while the worker waits for a target that is still handling a press.
 #include "Project/method/click_engine.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include "Project/logic/interval.h"
@@ -23,14 +24,12 @@
 namespace method {
 namespace {
 
-// Places a widget at a point of the panel given in layout units.
-void show_at(toolkit::Widget& widget, double x, double y) {
-    const double rate = Store::screen_scale_rate;
-    widget.place(x * rate, y * rate);
-}
+// The panel's view; GUI thread only, like every request.
+click_view* view = nullptr;
 
-toolkit::Button& panel_button(const wchar_t* name) {
-    return *Store::background_click_labelframe_get_button_value->at(name);
+click_view& panel() {
+    if (view == nullptr) throw std::logic_error("the background-click panel does not exist");
+    return *view;
 }
 
 // What the worker keeps from run to run: the waiter, so that a run begins with what the last one
@@ -102,13 +101,21 @@ void click_loop(worker_state& worker, platform::mouse_button button, double time
 
 } // namespace
 
+void set_click_view(click_view* shown) noexcept {
+    view = shown;
+}
+
+void unset_click_view(const click_view* shown) noexcept {
+    if (view == shown) view = nullptr;
+}
+
 void cycle_click() {
     try {
         if (Store::hwnd.load() == 0) {
-            show_at(*Store::hwnd_tip, 96, 164);
+            panel().show_hwnd_tip(true);
             return;
         }
-        Store::hwnd_tip->hide();
+        panel().show_hwnd_tip(false);
         get_interval();
     } catch (const std::exception&) {
         // An action reports nothing but its two tips.
@@ -117,7 +124,7 @@ void cycle_click() {
 }
 
 void get_interval() {
-    Store::time_tip->hide();
+    panel().show_time_tip(false);
     std::optional<double> value;
     try {
         value = logic::read_interval(Store::background_click_entry_var_time->text());
@@ -125,20 +132,18 @@ void get_interval() {
         value.reset();
     }
     if (!value) {
-        show_at(*Store::time_tip, 120, 88);
+        panel().show_time_tip(true);
         return;
     }
     interval.store(*value);
     Store::flag.store(true);
-    show_at(panel_button(L"stop"), 16, 160);
-    panel_button(L"start").hide();
+    panel().show_running(true);
 }
 
 void clear_cycle_click() {
     try {
         Store::flag.store(false);
-        show_at(panel_button(L"start"), 16, 160);
-        panel_button(L"stop").hide();
+        panel().show_running(false);
     } catch (const std::exception&) {
         // As for the start request: no report.
         platform::debug_failure(L"clear_cycle_click");

@@ -7,6 +7,27 @@ namespace method {
 // The interval of the last accepted start request, in seconds.
 inline std::atomic<double> interval{1.0};
 
+// What the requests show of the running state. The engine decides what is seen; the background-click
+// panel, which owns the widgets, decides where and how, and registers its view when it is built. Every
+// call runs on the GUI thread.
+class click_view {
+  public:
+    virtual ~click_view() = default;
+    // The tip "请输入正确的值": the interval was refused.
+    virtual void show_time_tip(bool shown) = 0;
+    // The tip "未获取到指定的窗口": a start without a target.
+    virtual void show_hwnd_tip(bool shown) = 0;
+    // Exactly one of the two buttons in their one place: "停止脚本" while running, "启动脚本" while
+    // stopped.
+    virtual void show_running(bool running) = 0;
+};
+
+// The view the requests draw through from now on; null, and a request that has something to show
+// throws. A view that goes away unregisters itself with unset_click_view.
+void set_click_view(click_view* view) noexcept;
+// Unregisters view if it is the one registered; a newer one stays.
+void unset_click_view(const click_view* view) noexcept;
+
 // The start request (GUI thread): without a target shows the tip "未获取到指定的窗口", otherwise
 // hides it and goes on with get_interval.
 void cycle_click();

@@ -176,6 +176,18 @@ TEST(PanelClickType, RadioChoiceOfTheUserReachesTheAction) {
     EXPECT_EQ(method::r_v.load(), 2);
 }
 
+// The requests show through the panel that is built and through none once it is gone: a request then
+// reaches no widget of the destroyed window, and the start it asks for does not happen.
+TEST(PanelView, ARequestAfterThePanelIsGoneStartsNothingAndReachesNoWidget) {
+    { Panel panel(1.0); }
+    Store::hwnd = reinterpret_cast<platform::window_handle>(GetDesktopWindow());
+    method::cycle_click();
+    EXPECT_FALSE(Store::flag.load());
+    method::clear_cycle_click();
+    EXPECT_FALSE(Store::flag.load());
+    Store::hwnd = 0;
+}
+
 // --- The requests through the rows of the state table -----------------------------------------------
 
 enum class Before {

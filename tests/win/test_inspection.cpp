@@ -137,6 +137,25 @@ TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndTher
     EXPECT_TRUE(shows_file(*module::image_file, L"./Project/static/key_temp.png"));
 }
 
+// A program torn down leaves nothing of its panels behind: no reference into a builder, a canvas or a
+// picture of the window that is gone, so the next program in the process starts as the first did.
+TEST(PanelState, ATornDownProgramLeavesNoReferenceIntoItsPanels) {
+    support::ScratchDir scratch;
+    {
+        Panels panels(1.0);
+        ASSERT_NE(module::vars_dict, nullptr);
+        ASSERT_NE(module::window_information_vars, nullptr);
+        ASSERT_NE(module::image_file2, nullptr);
+        ASSERT_NE(module::finder_canvas, nullptr);
+    }
+    EXPECT_EQ(module::vars_dict, nullptr);
+    EXPECT_EQ(module::window_information_vars, nullptr);
+    EXPECT_EQ(module::image_file, nullptr);
+    EXPECT_EQ(module::image_file2, nullptr);
+    EXPECT_EQ(module::finder_canvas, nullptr);
+    EXPECT_EQ(module::icon_canvas, nullptr);
+}
+
 TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     // The two groups are the main window's; their titles are their frames' texts.
     std::vector<std::wstring> titles;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Project/platform/process_info.h"
 #include "Project/platform/types.h"
@@ -10,33 +11,88 @@
 
 class GUI;
 
-// Never instantiated: one set of fields per process. The fields that several threads use are atomics;
-// the target's path, process ID and process are written and read on the GUI thread only.
+// One value that several threads read and write whole, as std::atomic does, which it is. Unlike
+// std::atomic it can be assigned from another of its kind, so that the fields it stands among can be
+// put back to their start values in one assignment: the copy is one load and one store, each atomic,
+// and no step is shared with any other field. Such a reset happens only while no other thread runs.
+template <class T> class assignable_atomic : public std::atomic<T> {
+  public:
+    constexpr assignable_atomic(T value = T{}) noexcept : std::atomic<T>(value) {}
+    assignable_atomic(const assignable_atomic& other) noexcept : std::atomic<T>(other.load()) {}
+    assignable_atomic& operator=(const assignable_atomic& other) noexcept {
+        this->store(other.load());
+        return *this;
+    }
+    using std::atomic<T>::operator=;
+};
+
+// Every field of Store with its start value. The program starts with these, and a new start (only tests
+// make one in a process) begins with one assignment: Store::state = {}.
+struct store_fields {
+    double screen_scale_rate = 0.0;
+    GUI* root = nullptr;
+    toolkit::MainWindow* init_window = nullptr;
+
+    // The target: written together by store_target, after a complete identification.
+    assignable_atomic<platform::window_handle> hwnd{0};
+    std::wstring p_bin;
+    std::uint32_t process_id = 0;
+    // The target's process itself, held open beside its ID: while it is held, the ID names no other
+    // process, and it tells whether the target's process still runs. Replaced with the target.
+    platform::process process_identity;
+
+    // Clicking is running. Written on the GUI thread only.
+    assignable_atomic<bool> flag{false};
+
+    toolkit::Label* time_tip = nullptr;
+    toolkit::Label* hwnd_tip = nullptr;
+    toolkit::Entry* background_click_entry_var_time = nullptr;
+    toolkit::Entry* background_click_entry_var_hotkey = nullptr;
+    toolkit::Registry<toolkit::Button>* background_click_labelframe_get_button_value = nullptr;
+
+    // A release of the hotkey has been seen and not yet handled.
+    assignable_atomic<bool> on_release_callback_flag{false};
+};
+
+// Never instantiated: one set of fields per process. Each field is a class-level name for its member of
+// the one store_fields object, bound once, before anything runs; the fields that several threads use
+// are atomics, and the target's path, process ID and process are written and read on the GUI thread
+// only.
 class Store {
   public:
     Store() = delete;
 
-    static inline double screen_scale_rate = 0.0;
-    static inline GUI* root = nullptr;
-    static inline toolkit::MainWindow* init_window = nullptr;
+    static inline store_fields state;
 
-    // The target: written together by the window picker, in this order, after a complete identification.
-    static inline std::atomic<platform::window_handle> hwnd{0};
-    static inline std::wstring p_bin;
-    static inline std::uint32_t process_id = 0;
-    // The target's process itself, held open beside its ID: while it is held, the ID names no other
-    // process, and it tells whether the target's process still runs. Replaced with the target.
-    static inline platform::process process_identity;
+    static inline double& screen_scale_rate = state.screen_scale_rate;
+    static inline GUI*& root = state.root;
+    static inline toolkit::MainWindow*& init_window = state.init_window;
 
-    // Clicking is running. Written on the GUI thread only.
-    static inline std::atomic<bool> flag{false};
+    static inline assignable_atomic<platform::window_handle>& hwnd = state.hwnd;
+    static inline std::wstring& p_bin = state.p_bin;
+    static inline std::uint32_t& process_id = state.process_id;
+    static inline platform::process& process_identity = state.process_identity;
 
-    static inline toolkit::Label* time_tip = nullptr;
-    static inline toolkit::Label* hwnd_tip = nullptr;
-    static inline toolkit::Entry* background_click_entry_var_time = nullptr;
-    static inline toolkit::Entry* background_click_entry_var_hotkey = nullptr;
-    static inline toolkit::Registry<toolkit::Button>* background_click_labelframe_get_button_value = nullptr;
+    static inline assignable_atomic<bool>& flag = state.flag;
 
-    // A release of the hotkey has been seen and not yet handled.
-    static inline std::atomic<bool> on_release_callback_flag{false};
+    static inline toolkit::Label*& time_tip = state.time_tip;
+    static inline toolkit::Label*& hwnd_tip = state.hwnd_tip;
+    static inline toolkit::Entry*& background_click_entry_var_time = state.background_click_entry_var_time;
+    static inline toolkit::Entry*& background_click_entry_var_hotkey =
+        state.background_click_entry_var_hotkey;
+    static inline toolkit::Registry<toolkit::Button>*& background_click_labelframe_get_button_value =
+        state.background_click_labelframe_get_button_value;
+
+    static inline assignable_atomic<bool>& on_release_callback_flag = state.on_release_callback_flag;
 };
+
+// Makes a completely identified window the target. The click worker reads hwnd on its own thread; the
+// four are written in this order and nothing here can fail, so they always describe the same window.
+// The new process closes the previous target's.
+inline void store_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+                         platform::process process) noexcept {
+    Store::hwnd.store(hwnd);
+    Store::p_bin = std::move(p_bin);
+    Store::process_id = process_id;
+    Store::process_identity = std::move(process);
+}

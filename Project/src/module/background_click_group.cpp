@@ -1,5 +1,6 @@
 // The background-click panel "后台点击": click type, interval, hotkey, the start and stop buttons and the
-// two error tips, published into Store for the click engine and the hotkey watcher.
+// two error tips, published into Store for the click engine and the hotkey watcher, and the view through
+// which the click engine shows them. Every place in the panel is in this file.
 #include "Project/src/module/background_click_group.h"
 
 #include <exception>
@@ -8,28 +9,75 @@
 #include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/keyboard_hook.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/panels.h"
 
 namespace module {
 namespace {
 
-// Store points into this builder's registries and the radio buttons show this variable, so both live
-// as long as the program. A second build (only tests make one) replaces them.
-std::unique_ptr<GUI> background_click_labelframe;
-std::unique_ptr<toolkit::TextVar> click_type_var;
+// A point of the panel in layout units, relative to the group; the builder and the view scale it.
+struct layout_point {
+    int x, y;
+};
+
+// The places that the click engine's requests show: the two buttons share one, so that exactly one of
+// them stands there; the interval's tip stands under the interval field, the no-target tip right of the
+// buttons. The tips have no place in the label table: unseen and taking no space until shown.
+constexpr layout_point start_stop_at{16, 160};
+constexpr layout_point time_tip_at{120, 88};
+constexpr layout_point hwnd_tip_at{96, 164};
+
+// What the click engine shows, made with this panel's widgets; registered for as long as it lives.
+class click_panel_view final : public method::click_view {
+  public:
+    explicit click_panel_view(GUI& builder)
+        : rate_(builder.screen_scale_rate), time_tip_(*builder.get_label_name().at(L"time_tip")),
+          hwnd_tip_(*builder.get_label_name().at(L"hwnd_tip")),
+          start_(*builder.get_button_value().at(L"start")), stop_(*builder.get_button_value().at(L"stop")) {
+        method::set_click_view(this);
+    }
+    ~click_panel_view() override { method::unset_click_view(this); }
+    click_panel_view(const click_panel_view&) = delete;
+    click_panel_view& operator=(const click_panel_view&) = delete;
+
+    void show_time_tip(bool shown) override { show(time_tip_, shown, time_tip_at); }
+    void show_hwnd_tip(bool shown) override { show(hwnd_tip_, shown, hwnd_tip_at); }
+    void show_running(bool running) override {
+        // The button that comes is shown before the other goes, so the place is never empty.
+        show(running ? stop_ : start_, true, start_stop_at);
+        show(running ? start_ : stop_, false, start_stop_at);
+    }
+
+  private:
+    // A widget is placed at its natural size with its top-left corner at the point; hiding takes it out
+    // of the layout.
+    void show(toolkit::Widget& widget, bool shown, layout_point at) {
+        if (shown)
+            widget.place(at.x * rate_, at.y * rate_);
+        else
+            widget.hide();
+    }
+
+    double rate_;
+    toolkit::Label& time_tip_;
+    toolkit::Label& hwnd_tip_;
+    toolkit::Button& start_;
+    toolkit::Button& stop_;
+};
 
 } // namespace
 
 void background_click_group_module() {
     end_key_capture();
     toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
-    background_click_labelframe = std::make_unique<GUI>(group);
-    GUI& builder = *background_click_labelframe;
+    panels.background_click_labelframe = std::make_unique<GUI>(group);
+    GUI& builder = *panels.background_click_labelframe;
 
-    // The tips have a name and no position: registered, but unseen until the click engine places them.
+    // The tips have a name and no position: registered, but unseen until the click engine shows them.
     builder.set_label({
         {L"点击类型", {{"x", 16}, {"y", 24}, {"label_style", L"primary"}}},
         {L"每次点击间隔时间", {{"x", 16}, {"y", 64}, {"label_style", L"primary"}}},
@@ -54,7 +102,8 @@ void background_click_group_module() {
     });
 
     // Set before the radio buttons exist, so that "鼠标左键" shows chosen from the start.
-    click_type_var = std::make_unique<toolkit::TextVar>();
+    panels.click_type_var = std::make_unique<toolkit::TextVar>();
+    toolkit::TextVar* click_type_var = panels.click_type_var.get();
     click_type_var->set(1);
     builder.set_radiobutton(*click_type_var, {
                                                  {L"鼠标左键",
@@ -99,14 +148,14 @@ void background_click_group_module() {
     // One place for both; the click engine keeps exactly one of them shown.
     builder.set_button({
         {L"启动脚本",
-         {{"x", 16},
-          {"y", 160},
+         {{"x", start_stop_at.x},
+          {"y", start_stop_at.y},
           {"name", L"start"},
           {"btn_style", L"primary"},
           {"callback", L"cycle_click"}}},
         {L"停止脚本",
-         {{"x", 16},
-          {"y", 160},
+         {{"x", start_stop_at.x},
+          {"y", start_stop_at.y},
           {"name", L"stop"},
           {"btn_style", L"danger"},
           {"callback", L"clear_cycle_click"}}},
@@ -114,6 +163,7 @@ void background_click_group_module() {
     builder.get_button_value().at(L"stop")->hide();
 
     Store::background_click_labelframe_get_button_value = &builder.get_button_value();
+    panels.click_view = std::make_unique<click_panel_view>(builder);
 }
 
 } // namespace module

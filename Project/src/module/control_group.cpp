@@ -2,25 +2,17 @@
 #include "Project/src/module/control_group.h"
 
 #include <memory>
-#include <vector>
 
 #include "Project/gui/gui.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/panels.h"
 
 namespace module {
-namespace {
-
-// The panel's builder lives as long as the program, like the widgets it made and the main window.
-std::vector<std::unique_ptr<GUI>>& builders() {
-    static std::vector<std::unique_ptr<GUI>> kept;
-    return kept;
-}
-
-} // namespace
 
 void control_group_module() {
     toolkit::Group& group = Store::root->set_init_labelframe(L"控制", 436, 356, 180, 144);
-    GUI& control_group = *builders().emplace_back(std::make_unique<GUI>(group));
+    panels.control_group = std::make_unique<GUI>(group);
+    GUI& control_group = *panels.control_group;
     // Table order is creation order; on screen the pinning pair forms the first row.
     control_group.set_button({
         {L"窗口前台", {{"x", 12}, {"y", 48}, {"callback", L"set_top"}}},

@@ -10,13 +10,6 @@
 #include "Project/src/module/inspection_fields.h"
 
 namespace module {
-namespace {
-
-// The registries that vars_dict points into live as long as the builder, so the builder lives as long
-// as the program.
-std::unique_ptr<GUI> position_group;
-
-} // namespace
 
 void position_group_module() {
     toolkit::Group& frame = Store::root->set_init_labelframe(L"坐标", 180, 356, 320, 144);
@@ -38,7 +31,7 @@ void position_group_module() {
         {{"x", 72}, {"y", 84}, {"width", 232}, {"var", L"var_point"}},
     });
     vars_dict = &panel->get_local_vars();
-    position_group = std::move(panel);
+    panels.position_group = std::move(panel);
 }
 
 void position_group_show_menu(platform::window_handle hwnd, platform::point point) {

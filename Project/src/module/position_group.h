@@ -1,12 +1,13 @@
 // The coordinates panel "坐标" and its update from a window's rectangle and the pointer position.
 #pragma once
 #include "Project/platform/types.h"
+#include "Project/src/module/panels.h"
 #include "Project/toolkit/toolkit.h"
 
 namespace module {
 
 // The panel builder's text variables by name; set when the panel is built.
-inline toolkit::Registry<toolkit::TextVar>* vars_dict = nullptr;
+inline toolkit::Registry<toolkit::TextVar>*& vars_dict = panels.vars_dict;
 
 void position_group_module();
 void position_group_show_menu(platform::window_handle hwnd, platform::point point);

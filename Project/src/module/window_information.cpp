@@ -30,9 +30,6 @@ const std::wstring icon_file = L"./Project/static/icon.png";
 // program holds no longer than this, read and write each, and then shows the placeholder.
 constexpr std::chrono::milliseconds drag_patience{20};
 
-// window_information_vars points into this builder's registry.
-std::unique_ptr<GUI> window_information_group;
-
 // Stretches a picture to a square of side pixels, whatever its proportions, and writes it as PNG.
 void write_square_copy(const std::wstring& from, const std::wstring& to, int side) {
     platform::write_png(to, platform::resize(platform::read_image_file(from), side, side), true);
@@ -75,7 +72,7 @@ void window_information_module() {
         {{"x", 380}, {"y", 208}, {"width", 80}, {"var", L"var_num_threads"}},
     });
     window_information_vars = &panel->get_local_vars();
-    window_information_group = std::move(panel);
+    panels.window_information_group = std::move(panel);
 
     const toolkit::colour grey = toolkit::colour_from_name(L"grey");
 
@@ -130,13 +127,7 @@ void window_information_show_menu() {
         position_group_show_menu(handle, position);
         get_exe_icon(path);
 
-        // The click worker reads hwnd on its own thread; the four are written in this order and
-        // nothing between them can fail, so they always describe the same window. The new identity
-        // closes the previous target's.
-        Store::hwnd.store(handle);
-        Store::p_bin = std::move(path);
-        Store::process_id = owner.process_id;
-        Store::process_identity = std::move(process);
+        store_target(handle, std::move(path), owner.process_id, std::move(process));
     } catch (...) {
         // A window or process that goes away mid-run, or refuses a query, ends the run silently: this
         // runs on every pointer motion of a drag.

@@ -3,16 +3,18 @@
 #include <memory>
 #include <string>
 
+#include "Project/src/module/panels.h"
 #include "Project/toolkit/toolkit.h"
 
 namespace module {
 
-inline toolkit::Registry<toolkit::TextVar>* window_information_vars = nullptr;
-inline std::unique_ptr<toolkit::Image> image_file;  // the finder picture
-inline std::unique_ptr<toolkit::Image> image_file2; // the icon picture, reloaded by get_exe_icon
-// The two canvases of the panel; owned by the panel's group.
-inline toolkit::Canvas* finder_canvas = nullptr; // where a drag starts
-inline toolkit::Canvas* icon_canvas = nullptr;   // shows image_file2
+// The panel's names for what it keeps in module::panels: the builder's text variables, the finder
+// picture, the icon picture that get_exe_icon reloads, and the two canvases, owned by the panel's group.
+inline toolkit::Registry<toolkit::TextVar>*& window_information_vars = panels.window_information_vars;
+inline std::unique_ptr<toolkit::Image>& image_file = panels.image_file;
+inline std::unique_ptr<toolkit::Image>& image_file2 = panels.image_file2;
+inline toolkit::Canvas*& finder_canvas = panels.finder_canvas; // where a drag starts
+inline toolkit::Canvas*& icon_canvas = panels.icon_canvas;     // shows image_file2
 
 void window_information_module();
 // One run of the window picker, for one pointer motion of a drag from the finder.

@@ -1,28 +1,16 @@
 // The program made in the test's process by start-up's own steps, and Store put back after it.
 #include "tests/win/support/program.h"
 
-#include "Project/platform/process_info.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
+#include "Project/src/module/panels.h"
 #include "tests/win/support/support.h"
 
 namespace support {
 
 void reset_store(double rate) {
+    Store::state = {};
     Store::screen_scale_rate = rate;
-    Store::root = nullptr;
-    Store::init_window = nullptr;
-    Store::hwnd = 0;
-    Store::p_bin.clear();
-    Store::process_id = 0;
-    Store::process_identity = platform::process{};
-    Store::flag = false;
-    Store::time_tip = nullptr;
-    Store::hwnd_tip = nullptr;
-    Store::background_click_entry_var_time = nullptr;
-    Store::background_click_entry_var_hotkey = nullptr;
-    Store::background_click_labelframe_get_button_value = nullptr;
-    Store::on_release_callback_flag = false;
 }
 
 std::wstring shipped_icon() {
@@ -31,6 +19,7 @@ std::wstring shipped_icon() {
 
 Program::Program(double rate, std::initializer_list<module::panel> panels, const std::wstring& icon) {
     reset_store(rate);
+    module::panels = {};
     module::inspection_calls = {};
     try {
         main_ = module::make_main_window();
@@ -49,6 +38,8 @@ Program::~Program() {
 void Program::tear_down() noexcept {
     // The rate stays: it was the entry's, set before start-up.
     reset_store(Store::screen_scale_rate);
+    // The panels' builders, pictures and view go before the widgets they refer to.
+    module::panels = {};
     module::inspection_calls = {};
     main_.builder.reset();
     main_.window.reset();

@@ -14,8 +14,9 @@ namespace support {
 // the main window, its builder and what the panels publish; the target, the running state and the
 // hotkey request are at their start values, and the picker's queries are the system's. The workers,
 // the click type and the event loop stay with the test, which runs the steps of module for them.
-// On destruction, and when a step of the constructor fails, Store goes back to its start values
-// before the builder and then the window are destroyed, so no field points at a destroyed widget.
+// On destruction, and when a step of the constructor fails, Store and what the panels keep go back to
+// their start values before the builder and then the window are destroyed, so no field points at a
+// destroyed widget.
 // The fields are the process's own: one Program at a time.
 class Program {
   public:
@@ -39,7 +40,7 @@ class Program {
 // The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
 std::wstring shipped_icon();
 
-// Every field of Store at its start value, with the given scale rate.
+// Every field of Store at its start value, the program's own, with the given scale rate.
 void reset_store(double rate);
 
 } // namespace support

@@ -1,0 +1,43 @@
+// What the four panels keep for as long as the main window lives: their builders, the variable and the
+// pictures their widgets show, the click engine's view of the background-click panel, and the
+// references the picker writes through.
+#pragma once
+#include <memory>
+
+#include "Project/gui/gui.h"
+#include "Project/method/click_engine.h"
+#include "Project/toolkit/toolkit.h"
+
+namespace module {
+
+// Every member with its start value, the one before any panel is built. A panel's build replaces what
+// an earlier build of it left; a new start of the program (only tests make one in a process) begins
+// with one assignment, module::panels = {}, which also unregisters the click engine's view.
+struct panel_parts {
+    // The background-click panel: Store points into this builder's registries, the radio buttons show
+    // the click type's variable, and the click engine draws through the view.
+    std::unique_ptr<GUI> background_click_labelframe;
+    std::unique_ptr<toolkit::TextVar> click_type_var;
+    std::unique_ptr<method::click_view> click_view;
+
+    // The coordinates panel; vars_dict points into its builder's registry.
+    std::unique_ptr<GUI> position_group;
+    toolkit::Registry<toolkit::TextVar>* vars_dict = nullptr;
+
+    // The window-information panel; window_information_vars points into its builder's registry, and
+    // its canvases, owned by its group, show the two pictures by reference.
+    std::unique_ptr<GUI> window_information_group;
+    toolkit::Registry<toolkit::TextVar>* window_information_vars = nullptr;
+    std::unique_ptr<toolkit::Image> image_file;
+    std::unique_ptr<toolkit::Image> image_file2;
+    toolkit::Canvas* finder_canvas = nullptr;
+    toolkit::Canvas* icon_canvas = nullptr;
+
+    // The control panel's builder. Its buttons find their actions by name and need it no more once
+    // built; it is kept as the others are, for as long as its group.
+    std::unique_ptr<GUI> control_group;
+};
+
+inline panel_parts panels;
+
+} // namespace module
