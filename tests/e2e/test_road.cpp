@@ -328,15 +328,6 @@ bool answers(HWND window) {
     return SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) != 0;
 }
 
-bool bring_to_front(HWND window) {
-    return support::wait_until(
-        [&] {
-            if (GetForegroundWindow() != window) SetForegroundWindow(window);
-            return GetForegroundWindow() == window;
-        },
-        5s);
-}
-
 // --- The road ---------------------------------------------------------------------------------------
 
 TEST(Road, ADragFillsTheFieldsThenTheButtonsClickLeftAndRightPairsAtTheTypedInterval) {
@@ -452,7 +443,7 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
     HWND no_window_tip = support::find_child(tool.main(), L"Static", L"未获取到指定的窗口");
     ASSERT_NE(no_window_tip, nullptr);
     ASSERT_FALSE(shown(no_window_tip));
-    ASSERT_TRUE(bring_to_front(target.hwnd()));
+    ASSERT_TRUE(support::bring_to_front(target.hwnd()));
     auto next_tap = std::chrono::steady_clock::now();
     ASSERT_TRUE(support::wait_until(
         [&] {
@@ -478,7 +469,7 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
     const std::size_t x_seen = keys_up('X');
 
     // X toggles while the target has the focus, and the key still reaches the target.
-    ASSERT_TRUE(bring_to_front(target.hwnd()));
+    ASSERT_TRUE(support::bring_to_front(target.hwnd()));
     support::tap('X');
     ASSERT_TRUE(support::wait_until([&] { return shown(tool.button(L"停止脚本")); }, 5s));
     EXPECT_FALSE(shown(no_window_tip)) << "a start with a target takes the tip away";
@@ -506,7 +497,7 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
     EXPECT_FALSE(shown(tool.button(L"停止脚本"))) << "capturing another key raises no request";
 
     // X no longer toggles: over many poll cycles of the watcher no start follows its release.
-    ASSERT_TRUE(bring_to_front(target.hwnd()));
+    ASSERT_TRUE(support::bring_to_front(target.hwnd()));
     support::tap('X');
     ASSERT_TRUE(support::wait_until([&] { return keys_up('X') >= x_seen + 3; }, 5s));
     EXPECT_FALSE(support::wait_until([&] { return shown(tool.button(L"停止脚本")); }, 500ms));

@@ -29,21 +29,19 @@ std::vector<std::unique_ptr<control_test::ProcessTree>> stand_ins;
 
 // A target whose process still runs: the identity kept beside the fields is a process of this test's own
 // that may be ended, process_identity when given, otherwise a new one.
-void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
-                std::optional<DWORD> process_identity = std::nullopt) {
-    Store::hwnd = hwnd;
-    Store::p_bin = std::move(p_bin);
-    Store::process_id = process_id;
+void set_stand_in_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+                         std::optional<DWORD> process_identity = std::nullopt) {
     if (hwnd != 0 && !process_identity) {
         stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
         process_identity = stand_ins.back()->root_id();
     }
-    Store::process_identity = hwnd == 0 ? platform::process{} : platform::open_process(*process_identity);
+    support::set_target(hwnd, std::move(p_bin), process_id,
+                        hwnd == 0 ? platform::process{} : platform::open_process(*process_identity));
 }
 
 struct TargetReset : ::testing::Test {
     void TearDown() override {
-        set_target(0, L"", 0);
+        set_stand_in_target(0, L"", 0);
         stand_ins.clear();
     }
 };
@@ -56,7 +54,7 @@ using Kill = TargetReset;
 
 TEST_F(Kill, AnsweredNoStartsNothing) {
     StartRecorder starts;
-    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDNO);
     method::kill();
     EXPECT_TRUE(answer.answered());
@@ -68,7 +66,7 @@ TEST_F(Kill, AnsweredNoStartsNothing) {
 
 TEST_F(Kill, WithoutTargetStillAsksAndYesStartsNothing) {
     StartRecorder starts;
-    set_target(0, L"", 0);
+    set_stand_in_target(0, L"", 0);
     BoxAnswer answer(IDYES);
     method::kill();
     EXPECT_TRUE(answer.answered()) << "the question is asked without a target too";
@@ -114,7 +112,7 @@ struct EnterInTheBox {
 // Enter alone must not end a process: 否 is the default button, and the box warns.
 TEST_F(Kill, EnterAloneAnswersNoUnderAWarning) {
     StartRecorder starts;
-    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
     EnterInTheBox box;
     method::kill();
     box.thread.join();
@@ -139,7 +137,7 @@ class KillYes : public TargetReset, public ::testing::WithParamInterface<KillCas
 // Two runs of the system's taskkill, forced and with the process tree: by ID, then by the whole path.
 TEST_P(KillYes, StartsTaskkillByIdThenByImage) {
     StartRecorder starts;
-    set_target(0x1234, GetParam().p_bin, GetParam().process_id);
+    set_stand_in_target(0x1234, GetParam().p_bin, GetParam().process_id);
     BoxAnswer answer(IDYES);
     method::kill();
     ASSERT_TRUE(answer.answered());
@@ -246,7 +244,7 @@ TEST_P(KillTree, EndsThePickedProcessAndItsDescendantsAndNothingElse) {
     std::optional<control_test::RecorderInPlace> recorder;
     if (GetParam().taskkill == Taskkill::failing) recorder.emplace(L"KESTROVA_RECORD_EXIT", L"1");
     control_test::ProcessTree tree(2);
-    set_target(0x1234, support::fixture_path(L"process_tree"), tree.root_id(), tree.root_id());
+    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), tree.root_id(), tree.root_id());
     control_test::ProcessTree unrelated(1);
 
     BoxAnswer answer(IDYES);
@@ -271,35 +269,38 @@ INSTANTIATE_TEST_SUITE_P(Table, KillTree,
 TEST_F(Kill, ATaskkillThatWorksLeavesTheToolNothingToEnd) {
     control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_END", L"77");
     control_test::ProcessTree picked(0);
-    set_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
     BoxAnswer answer(IDYES);
     method::kill();
     ASSERT_TRUE(answer.answered());
     EXPECT_EQ(picked.root_exit_code(milliseconds(20000)), std::optional<DWORD>(77));
 }
 
-// A run that cannot start ends the action there, silently.
-TEST_F(Kill, FailedFirstStartSkipsTheSecond) {
+// A run that cannot start ends the action there, silently: a failed first start skips the second, a
+// failed second leaves the first run going. Nothing reaches the caller.
+struct FailedStartCase {
+    const char* label;
+    int fail_at;
+    std::size_t starts;
+};
+
+class KillFailedStart : public TargetReset, public ::testing::WithParamInterface<FailedStartCase> {};
+
+TEST_P(KillFailedStart, EndsTheActionThereSilently) {
     StartRecorder starts;
-    StartRecorder::fail_at = 1;
-    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    StartRecorder::fail_at = GetParam().fail_at;
+    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDYES);
     EXPECT_NO_THROW(method::kill());
     EXPECT_TRUE(answer.answered());
-    EXPECT_EQ(StartRecorder::starts.size(), 1u);
-}
-
-// A failure of the second start leaves the first run going; nothing reaches the caller.
-TEST_F(Kill, FailedSecondStartStaysSilent) {
-    StartRecorder starts;
-    StartRecorder::fail_at = 2;
-    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
-    BoxAnswer answer(IDYES);
-    EXPECT_NO_THROW(method::kill());
-    EXPECT_EQ(StartRecorder::starts.size(), 2u);
+    EXPECT_EQ(StartRecorder::starts.size(), GetParam().starts);
     // Silent to the user, not to a debugger: one line naming the action and why it failed.
     EXPECT_EQ(platform::last_debug_line(), L"Kestrova: kill failed: start refused");
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, KillFailedStart,
+                         ::testing::Values(FailedStartCase{"first", 1, 1}, FailedStartCase{"second", 2, 2}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // The foreground comes from a window of this process, as when the user presses the button.
 struct Foreground : TargetReset {
@@ -318,11 +319,11 @@ TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
     support::ClickTarget target;
     SetForegroundWindow(own());
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
-    set_target(0, L"", 0);
+    set_stand_in_target(0, L"", 0);
     method::set_top();
     EXPECT_NE(GetForegroundWindow(), target.hwnd()) << "no target yet";
 
-    set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -336,7 +337,7 @@ TEST_F(Foreground, SetTopOnAChildControlBringsItsTopLevelWindowToTheFront) {
     support::ClickTarget target(options);
     SetForegroundWindow(own());
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
-    set_target(reinterpret_cast<platform::window_handle>(target.edit()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.edit()), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -350,7 +351,7 @@ TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
         gone = target.hwnd();
     }
     ASSERT_TRUE(support::wait_until([&] { return !IsWindow(gone); }, milliseconds(10000)));
-    set_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
+    set_stand_in_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
     EXPECT_NO_THROW(method::set_top());
 }
 
@@ -363,7 +364,7 @@ TEST_F(PanelPress, EndProcessButtonAsksThenStartsBothRuns) {
     toolkit::Button* end = panel.button(L"结束进程");
     ASSERT_NE(end, nullptr);
     StartRecorder starts;
-    set_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDYES);
     end->press();
     EXPECT_TRUE(answer.answered());
@@ -379,7 +380,7 @@ TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
     const HWND own = panel.window.handle();
     SetForegroundWindow(own);
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own; }, milliseconds(5000)));
-    set_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
     front->press();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -394,7 +395,7 @@ TEST_F(OpenForReal, BinShowsTheFolderInAFileManagerWindow) {
     const std::wstring name = L"打开 文件夹 " + std::to_wstring(GetCurrentProcessId());
     const std::filesystem::path folder = scratch.path() / name;
     std::filesystem::create_directories(folder);
-    set_target(0x1234, (folder / L"app.exe").wstring(), 1);
+    set_stand_in_target(0x1234, (folder / L"app.exe").wstring(), 1);
 
     control_test::StdoutCapture out;
     method::bin();

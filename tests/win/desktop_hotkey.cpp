@@ -30,15 +30,6 @@ bool hook_saw(std::uint64_t before, std::uint64_t n) {
     return support::wait_until([&] { return platform::keyboard_hook_event_count() >= before + n; }, 5000ms);
 }
 
-bool bring_to_front(HWND window) {
-    return support::wait_until(
-        [&] {
-            if (GetForegroundWindow() != window) SetForegroundWindow(window);
-            return GetForegroundWindow() == window;
-        },
-        5000ms);
-}
-
 class Hotkey : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -89,7 +80,7 @@ class Hotkey : public ::testing::Test {
 TEST_F(Hotkey, ReleasingXTogglesWhileAnotherProgramHasTheFocusAndTheKeyStillReachesIt) {
     support::ClickTarget target;
     panel.give_target(target.hwnd());
-    ASSERT_TRUE(bring_to_front(target.hwnd()));
+    ASSERT_TRUE(support::bring_to_front(target.hwnd()));
 
     tap_then_cycle('X');
     EXPECT_TRUE(Store::flag.load());
@@ -107,7 +98,7 @@ TEST_F(Hotkey, ReleasingXTogglesWhileAnotherProgramHasTheFocusAndTheKeyStillReac
 TEST_F(Hotkey, HoldingTheHotkeyDoesNothingUntilItsRelease) {
     support::ClickTarget target;
     panel.give_target(target.hwnd());
-    ASSERT_TRUE(bring_to_front(target.hwnd()));
+    ASSERT_TRUE(support::bring_to_front(target.hwnd()));
 
     const std::uint64_t before = platform::keyboard_hook_event_count();
     // A held key repeats its press.
@@ -126,7 +117,7 @@ TEST_F(Hotkey, HoldingTheHotkeyDoesNothingUntilItsRelease) {
 
 TEST_F(Hotkey, WithoutATargetReleasingTheHotkeyShowsTheNoWindowTip) {
     support::ClickTarget other;
-    ASSERT_TRUE(bring_to_front(other.hwnd()));
+    ASSERT_TRUE(support::bring_to_front(other.hwnd()));
     tap_then_cycle('X');
     EXPECT_TRUE(Store::hwnd_tip->visible());
     EXPECT_FALSE(Store::flag.load());
@@ -134,7 +125,7 @@ TEST_F(Hotkey, WithoutATargetReleasingTheHotkeyShowsTheNoWindowTip) {
 
 TEST_F(Hotkey, CapturingF2MakesItTheHotkeyWithinOneCycleAndXNoLongerToggles) {
     panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     capture(VK_F2);
     EXPECT_EQ(panel.field().text(), L"F2");
     // The release that ended the capture was compared with X, the hotkey still in force.
@@ -154,7 +145,7 @@ TEST_F(Hotkey, CapturingF2MakesItTheHotkeyWithinOneCycleAndXNoLongerToggles) {
 
 TEST_F(Hotkey, CapturingTheHotkeyInForceRaisesAStartRequest) {
     panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     capture('X');
     EXPECT_EQ(panel.field().text(), L"X");
     EXPECT_TRUE(Store::on_release_callback_flag.load());
@@ -163,7 +154,7 @@ TEST_F(Hotkey, CapturingTheHotkeyInForceRaisesAStartRequest) {
 }
 
 TEST_F(Hotkey, CapturingAnotherKeyWithdrawsAPendingRequest) {
-    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     method::on_release_callback(L"X");
     ASSERT_TRUE(Store::on_release_callback_flag.load());
     capture('Q');
@@ -258,7 +249,7 @@ TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
     const Press& press = GetParam();
     HWND main = hwnd_of(*panel.window);
     panel.give_target(main);
-    ASSERT_TRUE(bring_to_front(main));
+    ASSERT_TRUE(support::bring_to_front(main));
     if (press.held_before_focus) {
         const std::uint64_t before = platform::keyboard_hook_event_count();
         support::key_down(press.vk);
@@ -368,7 +359,7 @@ void hold_in_field(hotkey_test::Panel& panel, WORD vk, std::chrono::milliseconds
 }
 
 TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCapturedOnItsRelease) {
-    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F2, 3000ms, unanswered, asked));
     EXPECT_GT(asked, 10);
@@ -381,7 +372,7 @@ TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCap
 
 // Beyond the capture's bound a key held is no capture: field and hotkey stay, the window answers.
 TEST_F(Hotkey, AKeyHeldLongerThanTheCapturesBoundLeavesFieldAndHotkeyAsTheyWere) {
-    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F4, 6000ms, unanswered, asked));
     EXPECT_EQ(unanswered, 0) << "of " << asked << " messages sent while the key was held";
@@ -408,7 +399,7 @@ TEST_F(Hotkey, TheFieldTakesNoInputMethodAndAKeyItTookIsNamedFromItsScanCode) {
     if (context != nullptr) ImmReleaseContext(field, context);
 
     panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    ASSERT_TRUE(bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     platform::unique_hook hook(
         SetWindowsHookExW(WH_GETMESSAGE, as_an_input_method, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(hook);

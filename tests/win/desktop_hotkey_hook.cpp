@@ -145,7 +145,7 @@ TEST_F(KeyboardHook, TheWaitForAReleaseEndsWithThatKeysReleaseOnly) {
     ASSERT_TRUE(hook_saw(events, 3));
     EXPECT_FALSE(returned.load());
     support::key_up(VK_F3);
-    waiter.join();
+    support::must_return("wait_key_release for F3 after its release", 5000ms, [&] { waiter.join(); });
     EXPECT_EQ(got.load(), platform::key_release::passed);
     EXPECT_FALSE(platform::key_event_awaited());
 }
@@ -154,14 +154,20 @@ TEST_F(KeyboardHook, TheWaitForAKeyNotHeldEndsAtOnce) {
     const std::uint64_t events = platform::keyboard_hook_event_count();
     support::tap(VK_F3); // its release passes before the wait
     ASSERT_TRUE(hook_saw(events, 2));
-    EXPECT_EQ(platform::wait_key_release(VK_F3, 0, false, 10000ms), platform::key_release::not_held);
+    EXPECT_EQ(support::must_return("wait_key_release for F3, not held", 2000ms,
+                                   [] { return platform::wait_key_release(VK_F3, 0, false, 10000ms); }),
+              platform::key_release::not_held);
     // The left and right keys of a pair, as a window's key-down message names them.
-    EXPECT_EQ(platform::wait_key_release(VK_SHIFT, 0x36, false, 10000ms), platform::key_release::not_held);
+    EXPECT_EQ(support::must_return("wait_key_release for right Shift, not held", 2000ms,
+                                   [] { return platform::wait_key_release(VK_SHIFT, 0x36, false, 10000ms); }),
+              platform::key_release::not_held);
 }
 
 TEST_F(KeyboardHook, TheWaitForAHeldKeyEndsAtItsLimit) {
     support::key_down(VK_F4);
-    EXPECT_EQ(platform::wait_key_release(VK_F4, 0, false, 100ms), platform::key_release::limit_passed);
+    EXPECT_EQ(support::must_return("wait_key_release for F4, held past its 100 ms limit", 5000ms,
+                                   [] { return platform::wait_key_release(VK_F4, 0, false, 100ms); }),
+              platform::key_release::limit_passed);
     support::key_up(VK_F4);
 }
 

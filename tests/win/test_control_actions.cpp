@@ -5,6 +5,7 @@
 #include "Project/method/target_actions.h"
 #include "Project/src/globals/store.h"
 #include "Project/toolkit/toolkit.h"
+#include "tests/win/support/program.h"
 #include "tests/win/test_control_common.h"
 
 namespace {
@@ -12,11 +13,7 @@ namespace {
 using control_test::OpenRecorder;
 using control_test::StdoutCapture;
 
-void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id) {
-    Store::hwnd = hwnd;
-    Store::p_bin = std::move(p_bin);
-    Store::process_id = process_id;
-}
+using support::set_target;
 
 void clear_target() {
     set_target(0, L"", 0);

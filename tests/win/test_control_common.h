@@ -14,11 +14,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <cstdint>
 #include <vector>
 
 #include "Project/gui/gui.h"
 #include "Project/logic/utf8.h"
-#include "Project/platform/fonts.h"
 #include "Project/platform/process_start.h"
 #include "Project/platform/shell_open.h"
 #include "Project/src/globals/store.h"
@@ -338,11 +338,52 @@ class BoxAnswer {
     }
 
   private:
+    // One character drawn in the font, black on white, as the bits of a small bitmap.
+    static std::vector<std::uint32_t> drawn(HFONT font, wchar_t character) {
+        constexpr int side = 64;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = side;
+        info.bmiHeader.biHeight = -side;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        HDC dc = CreateCompatibleDC(nullptr);
+        HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        std::vector<std::uint32_t> out;
+        if (dc != nullptr && bitmap != nullptr) {
+            const HGDIOBJ old_bitmap = SelectObject(dc, bitmap);
+            const HGDIOBJ old_font = SelectObject(dc, font);
+            RECT all{0, 0, side, side};
+            FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+            SetTextColor(dc, RGB(0, 0, 0));
+            SetBkMode(dc, TRANSPARENT);
+            DrawTextW(dc, &character, 1, &all, DT_NOPREFIX | DT_SINGLELINE);
+            GdiFlush();
+            const auto* pixels = static_cast<const std::uint32_t*>(bits);
+            out.assign(pixels, pixels + side * side);
+            SelectObject(dc, old_font);
+            SelectObject(dc, old_bitmap);
+        }
+        if (bitmap != nullptr) DeleteObject(bitmap);
+        if (dc != nullptr) DeleteDC(dc);
+        return out;
+    }
+
+    // Whether every character of text is drawn as itself: a character no face has is drawn as the
+    // font's box, the same picture as a non-character; one the font (or a face linked to it) has is
+    // drawn differently. This asks the drawing itself, not the font-choosing code of the program.
+    static bool every_glyph_drawn(HFONT font, const std::wstring& text) {
+        const std::vector<std::uint32_t> missing = drawn(font, L'\uFFFE');
+        if (missing.empty()) return false;
+        for (const wchar_t character : text)
+            if (character > L' ' && drawn(font, character) == missing) return false;
+        return true;
+    }
+
     static bool readable(HWND control, const std::wstring& text) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
-        LOGFONTW logfont{};
-        if (font == nullptr || GetObjectW(font, sizeof logfont, &logfont) == 0) return false;
-        if (!platform::font_shows(logfont, text)) return false;
+        if (font == nullptr || !every_glyph_drawn(font, text)) return false;
         RECT client{}, needed{};
         GetClientRect(control, &client);
         HDC dc = GetDC(control);

@@ -1,9 +1,12 @@
 // The program in the test's own process, made by start-up's own steps: the main window and its
 // builder, the panels a test asks for, and every field of Store at its start value.
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 
+#include "Project/platform/process_info.h"
+#include "Project/platform/types.h"
 #include "Project/gui/gui.h"
 #include "Project/src/module/gui_start.h"
 #include "Project/toolkit/toolkit.h"
@@ -42,5 +45,10 @@ std::wstring shipped_icon();
 
 // Every field of Store at its start value, the program's own, with the given scale rate.
 void reset_store(double rate);
+
+// The target as a complete pick leaves it: the window, the executable's path, the process ID and the
+// process kept open beside them (an empty one: none is kept, as before the first pick).
+void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+                platform::process identity = {});
 
 } // namespace support

@@ -177,6 +177,8 @@ RECT screen_rect(HWND window);
 POINT center_of(HWND window);
 // A screen point converted to window's client coordinates.
 POINT to_client(HWND window, POINT screen);
+// Asks until the window is the foreground window, for up to 5 s; whether it became it.
+bool bring_to_front(HWND window);
 
 // --- Input through SendInput ----------------------------------------------------------------------
 

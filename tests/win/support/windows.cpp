@@ -95,6 +95,16 @@ POINT to_client(HWND window, POINT screen) {
     return screen;
 }
 
+bool bring_to_front(HWND window) {
+    // The system may refuse a switch while another window is being activated: asked again until it holds.
+    return wait_until(
+        [&] {
+            if (GetForegroundWindow() != window) SetForegroundWindow(window);
+            return GetForegroundWindow() == window;
+        },
+        milliseconds(5000));
+}
+
 // --- Input ----------------------------------------------------------------------------------------
 
 namespace {
