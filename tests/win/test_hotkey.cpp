@@ -169,7 +169,7 @@ TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
     {
         support::StdCapture capture(STD_OUTPUT_HANDLE);
         support::must_return("get_key_value while clicking runs", std::chrono::milliseconds(1000), [&] {
-            module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+            module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F2});
         });
         out = capture.text();
     }
@@ -187,14 +187,14 @@ TEST_F(Watcher, ARefusalSettlesForAMomentAndThenRefusesAgain) {
     ASSERT_TRUE(Store::flag.load());
     support::StdCapture capture(STD_OUTPUT_HANDLE);
     support::must_return("two presses while clicking runs", std::chrono::milliseconds(1000), [&] {
-        module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
-        module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+        module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F2});
+        module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F2});
     });
     EXPECT_EQ(capture.text(), "脚本启动中……\n");
     std::string later;
     EXPECT_TRUE(support::wait_until(
         [&] {
-            module::get_key_value(*panel.capture_builder, toolkit::KeyPress{VK_F2});
+            module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F2});
             later += capture.text();
             return !later.empty();
         },

@@ -11,6 +11,7 @@
 #include "Project/gui/gui.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
+#include "Project/src/module/panels.h"
 #include "tests/win/support/program.h"
 
 namespace hotkey_test {
@@ -30,11 +31,10 @@ struct Panel {
           window(&program.window()) {
         module::set_start_click_type();
         if (shown == Shown::yes) window->show();
-        // What the key capture is given: the panel's own registries, reached through its field.
-        capture_builder = std::make_unique<GUI>(*window);
-        capture_builder->local_vars[L"var_hotkey"] = field().variable();
-        capture_builder->entry_value[L"entry_var_hotkey"] = &field();
     }
+
+    // What the key capture is given, as the panel binds it: the panel's own builder.
+    GUI& capture_builder() const { return *module::panels.background_click_labelframe; }
 
     toolkit::Entry& field() const { return *Store::background_click_entry_var_hotkey; }
     toolkit::TextVar& var_hotkey() const { return *field().variable(); }
@@ -43,8 +43,6 @@ struct Panel {
 
     support::Program program;
     toolkit::MainWindow* window;
-    // Destroyed before the program: it refers to the main window.
-    std::unique_ptr<GUI> capture_builder;
 };
 
 } // namespace hotkey_test

@@ -15,10 +15,7 @@ void reset_store(double rate) {
 
 void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
                 platform::process identity) {
-    Store::hwnd = hwnd;
-    Store::p_bin = std::move(p_bin);
-    Store::process_id = process_id;
-    Store::process_identity = std::move(identity);
+    store_target(hwnd, std::move(p_bin), process_id, std::move(identity));
 }
 
 std::wstring shipped_icon() {
