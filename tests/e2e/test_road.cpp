@@ -213,7 +213,7 @@ class Tool {
                 [&] {
                     if (support::window_text(point_field) == expected) return true;
                     if (std::chrono::steady_clock::now() >= again) {
-                        support::move_pointer(p);
+                        support::move_pointer_again(p);
                         again = std::chrono::steady_clock::now() + 1s;
                     }
                     return false;

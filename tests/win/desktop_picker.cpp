@@ -101,8 +101,19 @@ class Drag : public testing::Test {
         for (int i = 1; i <= steps; ++i) {
             const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
             support::move_pointer(p);
-            ASSERT_TRUE(
-                support::wait_until([&] { return field(L"var_point") == point_text(p); }, milliseconds(5000)))
+            // A position handed back late can be the last the picker took: the pointer reports its
+            // place again, once a second, until the field shows it.
+            auto again = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+            ASSERT_TRUE(support::wait_until(
+                [&] {
+                    if (field(L"var_point") == point_text(p)) return true;
+                    if (std::chrono::steady_clock::now() >= again) {
+                        support::move_pointer_again(p);
+                        again = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+                    }
+                    return false;
+                },
+                milliseconds(10000)))
                 << "step " << i << " to " << p.x << ", " << p.y << "; the field shows "
                 << testing::PrintToString(field(L"var_point"));
         }

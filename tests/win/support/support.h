@@ -195,6 +195,9 @@ class ClickLog;
 // target has taken a mouse move there. Throws std::runtime_error when that does not happen within
 // pointer_bound.
 void move_pointer(POINT point, const ClickLog* under = nullptr);
+// Sends the pointer one pixel aside and back to point, without waiting: for a window that has not
+// shown a move to where the pointer already is.
+void move_pointer_again(POINT point);
 void press(Button button = Button::left);
 void release(Button button = Button::left);
 inline void press_left() {

@@ -184,12 +184,27 @@ HWND holding_the_mouse() {
 
 } // namespace
 
-void move_pointer(POINT point, const ClickLog* under) {
+namespace {
+
+INPUT absolute_move(POINT point) {
     INPUT input = mouse_input(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK);
     input.mi.dx =
         normalise(point.x, GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_CXVIRTUALSCREEN));
     input.mi.dy =
         normalise(point.y, GetSystemMetrics(SM_YVIRTUALSCREEN), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    return input;
+}
+
+} // namespace
+
+void move_pointer_again(POINT point) {
+    // A move to where the pointer already is may reach no window at all: the pointer goes one pixel
+    // aside and back, as a mouse that reports its place again does.
+    send({absolute_move(POINT{point.x + 1, point.y}), absolute_move(point)});
+}
+
+void move_pointer(POINT point, const ClickLog* under) {
+    const INPUT input = absolute_move(point);
     static const bool wine = running_under_wine();
     POINT before{};
     const HWND was_under = wine && GetCursorPos(&before) ? WindowFromPoint(before) : nullptr;
@@ -211,7 +226,7 @@ void move_pointer(POINT point, const ClickLog* under) {
         [&] {
             if (under->last_move_at(point) && pointer_at(point)) return true;
             if (std::chrono::steady_clock::now() >= next) {
-                send({input});
+                move_pointer_again(point);
                 next += std::chrono::seconds(1);
             }
             return false;
