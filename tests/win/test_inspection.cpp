@@ -552,16 +552,20 @@ class IconHolder {
         options.arguments = {file.wstring(), name_};
         process_ =
             std::make_unique<support::Process>(support::fixture_path(L"file_holder"), std::move(options));
-        // Held once a program that would replace the file is refused.
+        // Held once a program that would replace the file is refused. A new program can take long to
+        // start on a busy machine; one that has ended could not open the file.
         EXPECT_TRUE(support::wait_until(
-            [&] {
-                platform::unique_file probe(
-                    CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        [&] {
+                            platform::unique_file probe(CreateFileW(
+                                file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, 0, nullptr));
-                return !probe && GetLastError() == ERROR_SHARING_VIOLATION;
-            },
-            std::chrono::milliseconds(10000)))
-            << "the file was never held";
+                            return (!probe && GetLastError() == ERROR_SHARING_VIOLATION) ||
+                                   !process_->running();
+                        },
+                        std::chrono::milliseconds(30000)) &&
+                    process_->running())
+            << "the file was never held (the holder " << (process_->running() ? "still runs" : "has ended")
+            << ")";
     }
     ~IconHolder() {
         SetEvent(stop_.get());
