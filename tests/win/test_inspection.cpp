@@ -547,23 +547,17 @@ class IconHolder {
   public:
     explicit IconHolder(const fs::path& file)
         : name_(support::ClickLog::unique_name() + L"-stop"),
-          stop_(CreateEventW(nullptr, TRUE, FALSE, name_.c_str())) {
+          stop_(CreateEventW(nullptr, TRUE, FALSE, name_.c_str())),
+          held_(CreateEventW(nullptr, TRUE, FALSE, (name_ + L"-held").c_str())) {
         support::ProcessOptions options;
-        options.arguments = {file.wstring(), name_};
+        options.arguments = {file.wstring(), name_, name_ + L"-held"};
         process_ =
             std::make_unique<support::Process>(support::fixture_path(L"file_holder"), std::move(options));
-        // Held once a program that would replace the file is refused. A new program can take long to
-        // start on a busy machine; one that has ended could not open the file.
-        EXPECT_TRUE(support::wait_until(
-                        [&] {
-                            platform::unique_file probe(CreateFileW(
-                                file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr));
-                            return (!probe && GetLastError() == ERROR_SHARING_VIOLATION) ||
-                                   !process_->running();
-                        },
-                        std::chrono::milliseconds(30000)) &&
-                    process_->running())
+        // The holder says when it holds the file: a probe of our own that opened the file meanwhile
+        // would keep the holder from opening it. A new program can take long to start on a busy
+        // machine; one that has ended could not open the file.
+        const HANDLE either[] = {held_.get(), process_->handle()};
+        EXPECT_EQ(WaitForMultipleObjects(2, either, FALSE, 30000), WAIT_OBJECT_0)
             << "the file was never held (the holder " << (process_->running() ? "still runs" : "has ended")
             << ")";
     }
@@ -575,6 +569,7 @@ class IconHolder {
   private:
     std::wstring name_;
     platform::unique_kernel_handle stop_;
+    platform::unique_kernel_handle held_;
     std::unique_ptr<support::Process> process_;
 };
 
