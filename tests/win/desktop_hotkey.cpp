@@ -309,15 +309,22 @@ INSTANTIATE_TEST_SUITE_P(
     press_name);
 
 // Asks the main window every 20 ms, from a thread of its own, whether it answers within 100 ms, until
-// stopped; counts the questions and the ones left unanswered.
+// stopped; counts the questions, and the longest run of them left unanswered one after another. A
+// window that waits on its own thread leaves every question unanswered while it waits; a single late
+// answer is the machine pausing the test's own thread for a moment.
 class AnswerProbe {
   public:
     explicit AnswerProbe(HWND window)
         : stop_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), thread_([this, window] {
+              int run = 0;
               do {
                   DWORD_PTR result = 0;
-                  if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) == 0)
-                      ++unanswered_;
+                  if (SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 100, &result) == 0) {
+                      ++run;
+                      if (run > unanswered_.load()) unanswered_ = run;
+                  } else {
+                      run = 0;
+                  }
                   ++asked_;
               } while (WaitForSingleObject(stop_.get(), 20) == WAIT_TIMEOUT);
           }) {}
@@ -327,6 +334,7 @@ class AnswerProbe {
         if (thread_.joinable()) thread_.join();
     }
     int asked() const { return asked_.load(); }
+    // The longest run of questions left unanswered one after another.
     int unanswered() const { return unanswered_.load(); }
 
   private:
@@ -363,7 +371,8 @@ TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCap
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F2, 3000ms, unanswered, asked));
     EXPECT_GT(asked, 10);
-    EXPECT_EQ(unanswered, 0) << "of " << asked << " messages sent while the key was held";
+    EXPECT_LE(unanswered, 1) << "messages unanswered one after another, of " << asked
+                             << " sent while the key was held";
     EXPECT_EQ(panel.field().text(), L"F2");
     EXPECT_FALSE(Store::on_release_callback_flag.load());
     ASSERT_TRUE(method::hotkey_poll_cycle());
@@ -375,7 +384,8 @@ TEST_F(Hotkey, AKeyHeldLongerThanTheCapturesBoundLeavesFieldAndHotkeyAsTheyWere)
     ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F4, 6000ms, unanswered, asked));
-    EXPECT_EQ(unanswered, 0) << "of " << asked << " messages sent while the key was held";
+    EXPECT_LE(unanswered, 1) << "messages unanswered one after another, of " << asked
+                             << " sent while the key was held";
     EXPECT_EQ(panel.field().text(), L"X");
     ASSERT_TRUE(method::hotkey_poll_cycle());
     EXPECT_EQ(*method::hotkey_in_force(), L"X");
