@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -17,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "Project/logic/utf8.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -64,65 +65,65 @@ Report read_report(const std::filesystem::path& file) {
 
 // The prefix copy, the DPI and the probe, as one shell script run by the system's shell. A Unix
 // program started from Wine has no process handle that waits for it, so the script reports its end
-// in a file of its own: the probe's exit status, written once everything it started is gone.
+// in a file of its own: the probe's exit status, written once everything it started is gone. Each
+// step is bounded and logged with the time it began, so a step that hangs is named in the log.
 constexpr const char* script = R"sh(set -u
 dpi=$1 probe=$2 program=$3 directory=$4 report=$5 work=$6
 exec >"$work/dpi-$dpi.log" 2>&1
+step() { echo "$(date +%H:%M:%S.%N | cut -c1-12) $*"; }
+step "started"
 status=1
 base=$WINEPREFIX
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/kestrova-dpi.XXXXXX")
 finish() {
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
-    WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+    step "ending the server of $prefix"
+    WINEPREFIX=$prefix timeout 20 wineserver -k 2>/dev/null || true
+    WINEPREFIX=$prefix timeout 20 wineserver -w 2>/dev/null || true
     rm -rf "$prefix"
+    step "ended with status $status"
     echo "$status" >"$work/dpi-$dpi.status.part" && mv "$work/dpi-$dpi.status.part" "$work/dpi-$dpi.status"
 }
 trap finish EXIT
 set -e
+step "copying the prefix"
 cp -a "$base/dosdevices" "$base/system.reg" "$base/user.reg" "$base/userdef.reg" "$prefix/"
 [ ! -e "$base/.update-timestamp" ] || cp -a "$base/.update-timestamp" "$prefix/"
 ln -s "$(cd "$base/drive_c" && pwd -P)" "$prefix/drive_c"
 export WINEPREFIX=$prefix
-wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+step "setting LogPixels"
+timeout -k 5 30 wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null
+step "running the probe"
 set +e
-wine "$probe" "$program" "$directory" "$report"
+timeout -k 5 50 wine "$probe" "$program" "$directory" "$report"
 status=$?
+step "the probe ended with $status"
 )sh";
-
-// A Unix path for a file of this prefix (wine_get_unix_file_name, exported by Wine's kernel32).
-std::wstring unix_path(const std::filesystem::path& path) {
-    using to_unix_fn = char*(CDECL*)(const wchar_t*);
-    auto to_unix = reinterpret_cast<to_unix_fn>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (to_unix == nullptr) return {};
-    char* name = to_unix(path.wstring().c_str());
-    if (name == nullptr) return {};
-    std::wstring result = logic::from_utf8(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
 
 std::string read_file(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-Report run_at(int dpi, const support::ScratchDir& dir) {
+Report run_at(int dpi, const support::ScratchDir& dir, std::chrono::steady_clock::time_point deadline) {
     const std::filesystem::path script_file = dir.path() / L"dpi.sh";
     std::ofstream(script_file, std::ios::binary) << script;
     const std::wstring name = std::to_wstring(dpi);
     const std::filesystem::path report = dir.path() / (L"layout-" + name + L".txt");
     const std::filesystem::path status = dir.path() / (L"dpi-" + name + L".status");
-    support::ProcessOptions options;
-    options.arguments = {unix_path(script_file),
-                         name,
-                         support::fixture_path(L"layout_probe"),
-                         support::program_path(),
-                         dir.path().wstring(),
-                         report.wstring(),
-                         unix_path(dir.path())};
-    support::Process shell(L"Z:\\bin\\sh", options);
-    const bool ended = support::wait_until([&] { return std::filesystem::exists(status); }, 120s);
+    {
+        // Wine starts a Unix program by forking, and waits for the exec.
+        support::Deadline bound("starting the shell for " + std::to_string(dpi) + " DPI", 20s);
+        support::start_unix_program(L"Z:\\bin\\sh",
+                                    {support::unix_path(script_file), name,
+                                     support::fixture_path(L"layout_probe"), support::program_path(),
+                                     dir.path().wstring(), report.wstring(), support::unix_path(dir.path())});
+    }
+    // The script bounds each of its steps; the test bounds the three runs together, within the time
+    // after which the test is ended as hung, so that a run that hangs is named with its log.
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool ended = support::wait_until([&] { return std::filesystem::exists(status); },
+                                           std::max(left, std::chrono::milliseconds(0)));
     const std::string log = read_file(dir.path() / (L"dpi-" + name + L".log"));
     EXPECT_TRUE(ended) << "the probe at " << dpi << " DPI did not end\n" << log;
     EXPECT_EQ(read_file(status), "0\n") << "the probe at " << dpi << " DPI failed\n" << log;
@@ -154,8 +155,9 @@ TEST(DisplayDpi, EveryControlFitsAndKeepsItsPlaceAt96And120And144Dpi) {
         GTEST_SKIP() << "a display's DPI is set for a whole sign-in on Windows; this runs under Wine";
     support::ScratchDir dir;
     std::map<int, Report> reports;
+    const auto deadline = std::chrono::steady_clock::now() + 95s;
     for (const int dpi : {96, 120, 144}) {
-        reports[dpi] = run_at(dpi, dir);
+        reports[dpi] = run_at(dpi, dir, deadline);
         const Report& report = reports[dpi];
         ASSERT_EQ(report.dpi, dpi) << "the prefix's DPI did not take";
         // Wine tells every process the physical width: the rate, and with it the layout, stay at 1.0.

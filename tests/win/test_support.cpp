@@ -173,6 +173,33 @@ TEST(Process, DestructionEndsARunningChild) {
     CloseHandle(copy);
 }
 
+// Under Wine a Unix program runs without a Windows process, and CreateProcessW hands back whatever
+// its stack held in place of the process and thread handles. A stack filled with a live handle of the
+// caller's shows whether starting one closes, waits on or keeps a handle it never got.
+void fill_stack_with_handle(HANDLE handle) {
+    volatile HANDLE block[4096];
+    for (auto& slot : block)
+        slot = handle;
+}
+void (*volatile fill_stack)(HANDLE) = fill_stack_with_handle; // called through a pointer: never inlined
+
+TEST(UnixProgram, StartingOneRunsItAndLeavesEveryHandleOfTheCallerOpen) {
+    if (!support::running_under_wine()) GTEST_SKIP() << "a Unix program is started from Wine only";
+    support::ScratchDir dir;
+    for (int round = 0; round < 3; ++round) {
+        const fs::path mark = dir.path() / ("ran-" + std::to_string(round));
+        platform::unique_kernel_handle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        ASSERT_TRUE(event) << GetLastError();
+        fill_stack(event.get());
+        support::start_unix_program(L"Z:\\bin\\sh", {L"-c", L"echo ran >\"$0\"", support::unix_path(mark)});
+        DWORD flags = 0;
+        EXPECT_TRUE(GetHandleInformation(event.get(), &flags))
+            << "round " << round << ": the caller's handle was closed";
+        EXPECT_TRUE(support::wait_until([&] { return file_bytes(mark) == "ran\n"; }, 30s))
+            << "round " << round << ": the program did not run";
+    }
+}
+
 LRESULT CALLBACK set_flag_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_APP) {
         *reinterpret_cast<bool*>(GetWindowLongPtrW(window, GWLP_USERDATA)) = true;

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Project/logic/command_line.h"
+#include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
 #include "Project/toolkit/toolkit.h"
 #include "tests/win/support/support.h"
@@ -67,6 +68,18 @@ std::wstring program_path() {
     return KESTROVA_EXE;
 }
 
+std::wstring unix_path(const std::filesystem::path& path) {
+    using to_unix_fn = char*(CDECL*)(const wchar_t*);
+    auto to_unix = reinterpret_cast<to_unix_fn>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (to_unix == nullptr) return {};
+    char* name = to_unix(path.wstring().c_str());
+    if (name == nullptr) return {};
+    std::wstring result = logic::from_utf8(name);
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
 namespace {
 
 // The caller's environment with the given variables added or replaced (names compare without case,
@@ -113,6 +126,19 @@ Pipe make_pipe() {
 }
 
 } // namespace
+
+void start_unix_program(const std::wstring& program, const std::vector<std::wstring>& arguments) {
+    std::wstring line = logic::build_command_line(program, arguments);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION unset{};
+    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &unset))
+        platform::throw_last_error("CreateProcessW");
+    // Wine forks and executes the program and reports success without filling in its own record of
+    // the new process, so what it copies here is whatever its stack held: values that may be handles
+    // this process uses for something else. They are neither waited on nor closed.
+}
 
 struct Process::Capture {
     std::mutex mutex;

@@ -76,11 +76,22 @@ struct ProcessOptions {
     bool no_standard_handles = false;
 };
 
+// Under Wine, the Unix path of a file or folder of this prefix (wine_get_unix_file_name, exported by
+// Wine's kernel32); empty elsewhere or when it has none.
+std::wstring unix_path(const std::filesystem::path& path);
+
+// Starts a Unix program under Wine (Z:\\bin\\sh, say) with these arguments, and does not wait for it.
+// Wine runs such a program without a Windows process: nothing can wait for it or read its exit code,
+// so it must report its end by its own means (a file it writes, say). Throws platform::error when it
+// cannot be started.
+void start_unix_program(const std::wstring& program, const std::vector<std::wstring>& arguments);
+
 // How long a child may take to end once terminated, or its output to close once it has ended, before
 // the test program is ended as hung (see Deadline).
 inline constexpr milliseconds process_end_bound{30000};
 
-// A started child process. With capture_output its standard output and error go through pipes that
+// A started child process, of a Windows program (for a Unix program see start_unix_program). With
+// capture_output its standard output and error go through pipes that
 // background threads drain, so the child never blocks on a full pipe. The child is terminated on
 // destruction if it is still running.
 class Process {
