@@ -80,7 +80,7 @@ struct ProcessOptions {
 // Wine's kernel32); empty elsewhere or when it has none.
 std::wstring unix_path(const std::filesystem::path& path);
 
-// Starts a Unix program under Wine (Z:\\bin\\sh, say) with these arguments, and does not wait for it.
+// Starts a Unix program under Wine (Z:\bin\sh, say) with these arguments, and does not wait for it.
 // Wine runs such a program without a Windows process: nothing can wait for it or read its exit code,
 // so it must report its end by its own means (a file it writes, say). Throws platform::error when it
 // cannot be started.
@@ -91,9 +91,8 @@ void start_unix_program(const std::wstring& program, const std::vector<std::wstr
 inline constexpr milliseconds process_end_bound{30000};
 
 // A started child process, of a Windows program (for a Unix program see start_unix_program). With
-// capture_output its standard output and error go through pipes that
-// background threads drain, so the child never blocks on a full pipe. The child is terminated on
-// destruction if it is still running.
+// capture_output its standard output and error go through pipes that background threads drain, so the
+// child never blocks on a full pipe. The child is terminated on destruction if it is still running.
 class Process {
   public:
     // Throws platform::error when the program cannot be started.
