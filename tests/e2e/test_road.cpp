@@ -91,6 +91,21 @@ bool ends_with_ci(const std::wstring& text, std::wstring_view tail) {
     return text.size() >= tail.size() && _wcsicmp(text.c_str() + text.size() - tail.size(), tail.data()) == 0;
 }
 
+// The window the system finds at a point, as another program sees it.
+HWND under(POINT p) {
+    return WindowFromPoint(p);
+}
+
+// A window as a failure message names it: handle, class, title and process.
+std::string describe(HWND window) {
+    if (window == nullptr) return "no window";
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return logic::to_utf8(decimal(window)) + " (class " + logic::to_utf8(support::class_name(window)) +
+           ", title " + logic::to_utf8(support::window_text(window)) + ", process " + std::to_string(pid) +
+           (IsWindowVisible(window) ? ", visible)" : ", hidden)");
+}
+
 // The tool started from a scratch working directory, with its controls found the way a user sees them.
 class Tool {
   public:
@@ -188,6 +203,31 @@ class Tool {
             support::tap(c == L'.' ? VK_OEM_PERIOD : static_cast<WORD>(c));
         ASSERT_TRUE(support::wait_until([&] { return support::window_text(field) == text; }, 5s))
             << "the field shows " << testing::PrintToString(support::window_text(field));
+    }
+
+    // What the information fields name, for a failure message: handle, class, title and process.
+    std::string picked() const {
+        const auto info = information_fields();
+        if (info.size() != 9) return "(the panel shows " + std::to_string(info.size()) + " fields)";
+        return "handle " + logic::to_utf8(support::window_text(info[0])) + ", class " +
+               logic::to_utf8(support::window_text(info[1])) + ", title " +
+               logic::to_utf8(support::window_text(info[2])) + ", process " +
+               logic::to_utf8(support::window_text(info[4])) + " " +
+               logic::to_utf8(support::window_text(info[5]));
+    }
+
+    // Drags the finder over `window`'s middle (see drag_finder_to), once the system itself finds the
+    // window there, and checks that the fields name it: a failure says which window was found instead.
+    void drag_finder_over(HWND window) {
+        const POINT to = support::center_of(window);
+        ASSERT_TRUE(support::wait_until([&] { return under(to) == window; }, 10s))
+            << "before the drag, the window at the middle of " << describe(window) << " is "
+            << describe(under(to));
+        ASSERT_NO_FATAL_FAILURE(drag_finder_to(to));
+        const auto info = information_fields();
+        ASSERT_EQ(info.size(), 9u);
+        ASSERT_EQ(support::window_text(info[0]), decimal(window))
+            << "the fields name " << picked() << "; the window at the point now is " << describe(under(to));
     }
 
     // Drags from the finder to `to` in steps; at each step the pointer field shows the new position.
@@ -343,7 +383,7 @@ TEST(Road, ADragFillsTheFieldsThenTheButtonsClickLeftAndRightPairsAtTheTypedInte
         EXPECT_EQ(support::window_text(f), L"");
 
     const POINT over = support::center_of(target.hwnd());
-    ASSERT_NO_FATAL_FAILURE(tool.drag_finder_to(over));
+    ASSERT_NO_FATAL_FAILURE(tool.drag_finder_over(target.hwnd()));
 
     const auto info = tool.information_fields();
     ASSERT_EQ(info.size(), 9u);
@@ -457,7 +497,7 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
         10s));
     EXPECT_FALSE(shown(tool.button(L"停止脚本")));
 
-    ASSERT_NO_FATAL_FAILURE(tool.drag_finder_to(support::center_of(target.hwnd())));
+    ASSERT_NO_FATAL_FAILURE(tool.drag_finder_over(target.hwnd()));
     ASSERT_NO_FATAL_FAILURE(tool.type_interval(L"0.05"));
 
     const auto keys_up = [&](WPARAM vk) {
@@ -603,12 +643,14 @@ class SpacedTarget {
                              std::to_wstring(r.right - r.left),
                              std::to_wstring(r.bottom - r.top)};
         process_ = std::make_unique<support::Process>(path_, std::move(options));
-        support::wait_until(
-            [&] {
-                window_ = support::find_top_window(L"KestrovaClickTarget", std::nullopt, process_->pid());
-                return shown(window_);
-            },
-            10s);
+        // Shown, not only created: a window still hidden lets the drag end over whatever lies behind it.
+        if (!support::wait_until(
+                [&] {
+                    window_ = support::find_top_window(L"KestrovaClickTarget", std::nullopt, process_->pid());
+                    return shown(window_);
+                },
+                10s))
+            window_ = nullptr;
     }
     ~SpacedTarget() {
         if (process_->running()) process_->terminate();
@@ -694,8 +736,9 @@ TEST(Road, PinningSwitchesTopmostAndEndProcessAsksFirstThenRunsTaskkillByPidAndB
         EXPECT_TRUE(support::wait_until([&] { return !topmost(tool.main()); }, 5s)) << "round " << round;
     }
 
-    ASSERT_NO_FATAL_FAILURE(tool.drag_finder_to(support::center_of(target.hwnd())));
-    ASSERT_EQ(support::window_text(tool.information_fields()[4]), std::to_wstring(target.pid()));
+    ASSERT_NO_FATAL_FAILURE(tool.drag_finder_over(target.hwnd()));
+    ASSERT_EQ(support::window_text(tool.information_fields()[4]), std::to_wstring(target.pid()))
+        << tool.picked();
 
     // Answered no: nothing is started and the target lives on.
     ASSERT_NO_FATAL_FAILURE(tool.press(tool.button(L"结束进程")));
