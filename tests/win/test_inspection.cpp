@@ -594,7 +594,10 @@ TEST_F(Picker, AnIconFileReadOnlyOrHeldByAnotherProgramGivesThePlaceholderAtOnce
             const auto began = std::chrono::steady_clock::now();
             run(*window);
             const auto took = std::chrono::steady_clock::now() - began;
-            EXPECT_LT(took, std::chrono::milliseconds(100))
+            // A run waits at most the drag's short patience for the file. The mark is half the patience
+            // of a start-up read, which a run that forgot its own would wait out: far from both, so
+            // that a busy machine (a run took up to half a second beside four builds) does not cross it.
+            EXPECT_LT(took, platform::start_up_patience / 2)
                 << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
             EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
             expect_target(*window);
