@@ -228,12 +228,15 @@ kestrova_prepare_prefix() {
 }
 
 # One persistent server for the whole run, warmed once: otherwise every Wine start pays for a new one.
-# The warming call also says whether the window manager manages Wine's windows. `unmanaged` is for
-# a display without one, such as our Xvfb: Wine otherwise waits for a manager to take each window
-# it hides away, 2 s every time (measured: hiding a shown window, or destroying it, took 2.0 s; with
-# the windows unmanaged, 4 ms). `default` takes Wine's own choice (managed), for a user's display.
+# The warming call also says whether a window manager manages Wine's windows: `managed` (Wine's own
+# default) or `unmanaged`. On a display without a manager, such as our Xvfb, Wine waits for one to
+# take each managed window it hides away, 2 s every time (measured: hiding or destroying a shown
+# window took 2.0 s; unmanaged, 4 ms). Unmanaged windows get the X focus from Wine itself, though,
+# and on a loaded machine two tests of the pointer and the focus failed with them (a window asked
+# once to come to the front never did; a target that appeared under the pointer took no move), so
+# they are for windows that do not vie for the focus.
 kestrova_start_wineserver() {
-    local windows=${1:-default} key='HKCU\Software\Wine\X11 Driver'
+    local windows=${1:-managed} key='HKCU\Software\Wine\X11 Driver'
     kestrova_use_prefix "$WINEPREFIX"
     wineserver -p
     if [ "$windows" = unmanaged ]; then
