@@ -10,9 +10,36 @@ case ${KESTROVA_WINEPREFIX:-/} in
 esac
 KESTROVA_PREFIX_VERSION=3 # raise when the prefix set-up below changes, so old prefixes are redone
 
-kestrova_xvfb_pid=
+kestrova_xvfb_pids=()
 kestrova_wine_used=
 kestrova_tmp=
+# Every prefix whose server this run started or ended: each is ended at clean-up.
+kestrova_prefixes=()
+
+# Every program a run starts, Wine's included, inherits this mark in its environment (Wine passes its
+# environment on to the programs it starts), so that clean-up finds them all by it, even those whose
+# Wine server is gone and which no `wineserver -k` reaches any more.
+# Background jobs of the calling script, ended first at clean-up.
+kestrova_background_pids=()
+
+# Notes a prefix whose server the run starts or ends.
+kestrova_use_prefix() {
+    kestrova_wine_used=1
+    local known
+    for known in "${kestrova_prefixes[@]}"; do
+        [ "$known" != "$1" ] || return 0
+    done
+    kestrova_prefixes+=("$1")
+}
+
+# Only the shell that made the mark ends what carries it: a script that this run starts and that
+# sources this file too inherits the mark, not the clean-up of everything that carries it.
+kestrova_run_marked=
+kestrova_mark_run() {
+    KESTROVA_RUN=$$.$(date +%s%N)
+    export KESTROVA_RUN
+    kestrova_run_marked=1
+}
 
 kestrova_log() { printf '\n== %s\n' "$*" >&2; }
 kestrova_die() {
@@ -120,19 +147,27 @@ kestrova_tmpdir() {
     [ -n "$kestrova_tmp" ] || kestrova_tmp=$(mktemp -d "${TMPDIR:-/tmp}/kestrova.XXXXXX")
 }
 
-# Starts an Xvfb of our own on the first free display and exports DISPLAY.
-kestrova_start_xvfb() {
+# Starts an Xvfb of our own on the first free display and sets the variable named by $1 to it (":N").
+kestrova_new_xvfb() {
     kestrova_tmpdir
-    local fifo=$kestrova_tmp/displayfd number=
+    local fifo log number=
+    fifo=$(mktemp -u "$kestrova_tmp/displayfd.XXXXXX")
+    log=$fifo.log
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$kestrova_tmp/xvfb.log" 2>&1 &
-    kestrova_xvfb_pid=$!
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >"$log" 2>&1 &
+    kestrova_xvfb_pids+=($!)
     # Xvfb writes the display number once it accepts connections; it closes the pipe if it fails.
     if ! read -r -t 30 number <"$fifo" || [ -z "$number" ]; then
-        cat "$kestrova_tmp/xvfb.log" >&2 || true
+        cat "$log" >&2 || true
         kestrova_die "Xvfb did not start"
     fi
-    export DISPLAY=:$number
+    printf -v "$1" ':%s' "$number"
+}
+
+# Starts an Xvfb of our own on the first free display and exports DISPLAY.
+kestrova_start_xvfb() {
+    kestrova_new_xvfb DISPLAY
+    export DISPLAY
 }
 
 # The Wine prefix lives in the build folder and is made once. Its marker says "incomplete" until the
@@ -167,7 +202,7 @@ kestrova_prepare_prefix() {
         [ ! -e "$WINEPREFIX/drive_c" ] && [ ! -e "$WINEPREFIX/system.reg" ] && [ -n "$(ls -A "$WINEPREFIX")" ]; then
         kestrova_die "$WINEPREFIX exists and is not a Wine prefix; not replacing it"
     fi
-    kestrova_wine_used=1
+    kestrova_use_prefix "$WINEPREFIX"
     # A server left running for this prefix would keep the display it was started with.
     wineserver -k 2>/dev/null || true
     wineserver -w 2>/dev/null || true
@@ -193,10 +228,44 @@ kestrova_prepare_prefix() {
 }
 
 # One persistent server for the whole run, warmed once: otherwise every Wine start pays for a new one.
+# The warming call also says whether a window manager manages Wine's windows: `managed` (Wine's own
+# default) or `unmanaged`. On a display without a manager, such as our Xvfb, Wine waits for one to
+# take each managed window it hides away, 2 s every time (measured: hiding or destroying a shown
+# window took 2.0 s; unmanaged, 4 ms). Unmanaged windows get the X focus from Wine itself, though,
+# and on a loaded machine two tests of the pointer and the focus failed with them (a window asked
+# once to come to the front never did; a target that appeared under the pointer took no move), so
+# they are for windows that do not vie for the focus.
 kestrova_start_wineserver() {
-    kestrova_wine_used=1
+    local windows=${1:-managed} key='HKCU\Software\Wine\X11 Driver'
+    kestrova_use_prefix "$WINEPREFIX"
     wineserver -p
-    wine cmd /c exit
+    if [ "$windows" = unmanaged ]; then
+        wine reg add "$key" /v Managed /t REG_SZ /d N /f >/dev/null
+    else
+        # Fails when the value is not there, which is Wine's default as well.
+        wine reg delete "$key" /v Managed /f >/dev/null 2>&1 || true
+    fi
+}
+
+# A copy of the prefix $1 at $2 for a desktop of its own, made again whenever $1 was made again and
+# otherwise kept; its registry is the one of $1 each time, so that the copy starts where $1 does.
+# Needs the servers of both ended, so that their registries are on disk.
+kestrova_copy_prefix() {
+    local from=$1 to=$2 stamp
+    stamp=$(
+        printf 'copy of %s, made ' "$from"
+        stat -c '%Y %i' "$from/.kestrova-prefix"
+        cat "$from/.kestrova-prefix"
+    ) || return 1
+    if [ "$(cat "$to/.kestrova-copy" 2>/dev/null)" = "$stamp" ]; then
+        cp -p "$from"/*.reg "$to/"
+    else
+        rm -rf "$to" "$to.part"
+        mkdir -p "$(dirname "$to")"
+        cp -a "$from" "$to.part"
+        mv "$to.part" "$to"
+        printf '%s\n' "$stamp" >"$to/.kestrova-copy"
+    fi
 }
 
 # Under Wine the desktop's process (explorer.exe /desktop) is started by the first program that needs
@@ -205,26 +274,70 @@ kestrova_start_wineserver() {
 # program that holds the desktop for the whole run (tests/win/fixtures/hold_desktop.cpp) is started
 # first, and the desktop's process is its; it says "ready" once the desktop exists.
 kestrova_hold_desktop() {
-    local program=$1 ready=
-    kestrova_wine_used=1
+    local program=$1 ready= fifo
+    kestrova_use_prefix "$WINEPREFIX"
     kestrova_tmpdir
-    mkfifo "$kestrova_tmp/desktop-ready"
-    wine "$program" </dev/null >"$kestrova_tmp/desktop-ready" 2>/dev/null &
-    if ! read -r -t 30 ready <"$kestrova_tmp/desktop-ready" || [ "$ready" != ready ]; then
+    fifo=$(mktemp -u "$kestrova_tmp/desktop-ready.XXXXXX")
+    mkfifo "$fifo"
+    wine "$program" </dev/null >"$fifo" 2>/dev/null &
+    if ! read -r -t 30 ready <"$fifo" || [ "$ready" != ready ]; then
         kestrova_die "the Wine desktop did not start for $program"
     fi
 }
 
+# The processes that carry this run's mark (see kestrova_mark_run), but not this shell.
+kestrova_marked_processes() {
+    [ -n "$kestrova_run_marked" ] && [ -n "${KESTROVA_RUN:-}" ] || return 0
+    local environ pid
+    for environ in /proc/[0-9]*/environ; do
+        pid=${environ#/proc/}
+        pid=${pid%/environ}
+        [ "$pid" != $$ ] && [ "$pid" != "$BASHPID" ] || continue
+        # A process may end while it is read; what cannot be read is not ours to end.
+        { tr '\0' '\n' <"$environ"; } 2>/dev/null | grep -qxF "KESTROVA_RUN=$KESTROVA_RUN" && echo "$pid"
+    done
+    return 0
+}
+
+# Ends what is still running of this run: the child, the Wine servers and their programs, the
+# displays, and then whatever else carries the run's mark, such as the programs of a Wine server that
+# crashed, which no server ends any more.
 kestrova_cleanup() {
-    [ -z "$kestrova_child_pid" ] || kill "$kestrova_child_pid" 2>/dev/null || true
-    # Ends every Wine process of the prefix, also those of a prefix interrupted while being made.
+    local pid pids left prefix
+    for pid in "$kestrova_child_pid" "${kestrova_background_pids[@]}"; do
+        [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+    done
+    # Ends every Wine process of each prefix, also those of a prefix interrupted while being made.
     if [ -n "$kestrova_wine_used" ]; then
-        wineserver -k 2>/dev/null || true
-        wineserver -w 2>/dev/null || true
+        pids=
+        for prefix in "${kestrova_prefixes[@]}"; do
+            (
+                WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+                WINEPREFIX=$prefix wineserver -w 2>/dev/null || true
+            ) &
+            pids+=" $!"
+        done
+        # shellcheck disable=SC2086
+        [ -z "$pids" ] || wait $pids 2>/dev/null || true
     fi
-    if [ -n "$kestrova_xvfb_pid" ]; then
-        kill "$kestrova_xvfb_pid" 2>/dev/null || true
-        wait "$kestrova_xvfb_pid" 2>/dev/null || true
+    for pid in "${kestrova_xvfb_pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    pids=$(kestrova_marked_processes)
+    if [ -n "$pids" ]; then
+        # shellcheck disable=SC2086
+        kill $pids 2>/dev/null || true
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            left=
+            for pid in $pids; do
+                ! kill -0 "$pid" 2>/dev/null || left+=" $pid"
+            done
+            [ -n "$left" ] || break
+            sleep 0.2
+        done
+        # shellcheck disable=SC2086
+        [ -z "$left" ] || kill -KILL $left 2>/dev/null || true
     fi
     [ -z "$kestrova_tmp" ] || rm -rf "$kestrova_tmp"
 }

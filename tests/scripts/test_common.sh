@@ -138,6 +138,71 @@ echo mine >"$KESTROVA_WINEPREFIX/notes.txt"
 ! in_common kestrova_prepare_prefix >/dev/null 2>&1 || fail "a folder that is no Wine prefix was taken"
 [ -f "$KESTROVA_WINEPREFIX/notes.txt" ] || fail "a folder that is no Wine prefix was replaced"
 
+# --- Clean-up ends every program of the run, whatever became of its Wine server -------------------
+
+# A run whose server is gone (the stand-in wineserver ends nothing, as after a crash) leaves a program
+# running, detached from the run's own processes, and a program of no run beside it: clean-up ends
+# the one and leaves the other.
+gone() { # gone PID: whether the process ends within 5 s
+    local i
+    for i in $(seq 50); do
+        kill -0 "$1" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    return 1
+}
+env -u KESTROVA_RUN sleep 300 </dev/null >/dev/null 2>&1 &
+stranger=$!
+(
+    # shellcheck source=scripts/common.sh
+    source "$root/scripts/common.sh"
+    trap kestrova_cleanup EXIT
+    kestrova_mark_run
+    kestrova_use_prefix "$work/crashed-prefix"
+    (setsid sleep 300 </dev/null >/dev/null 2>&1 & echo $! >"$work/orphan")
+)
+orphan=$(cat "$work/orphan")
+gone "$orphan" || fail "a program of the run outlived its clean-up"
+kill -0 "$stranger" 2>/dev/null || fail "clean-up ended a program of no run of its own"
+kill "$stranger" 2>/dev/null || true
+kill "$orphan" 2>/dev/null || true
+# A script that the run starts and that sources the same file inherits the mark, not the clean-up.
+(
+    source "$root/scripts/common.sh"
+    kestrova_mark_run
+    sleep 300 </dev/null >/dev/null 2>&1 &
+    echo $! >"$work/sibling"
+    (source "$root/scripts/common.sh" && kestrova_cleanup)
+    kill -0 "$(cat "$work/sibling")" 2>/dev/null || fail "a script of the run ended the run's programs"
+    kill "$(cat "$work/sibling")"
+)
+
+# --- A desktop's prefix is a copy of the first, made again only when the first was ----------------
+
+from=$work/first-prefix to=$work/desktops/1/wineprefix
+mkdir -p "$from/drive_c/windows"
+echo 'set-up 1' >"$from/.kestrova-prefix"
+echo system >"$from/system.reg"
+echo user >"$from/user.reg"
+echo fake >"$from/drive_c/windows/kernel32.dll"
+in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (first copy)"
+[ "$(cat "$to/drive_c/windows/kernel32.dll" 2>/dev/null)" = fake ] || fail "the copy lacks the prefix's files"
+[ "$(cat "$to/.kestrova-prefix" 2>/dev/null)" = 'set-up 1' ] || fail "the copy lacks the prefix's marker"
+echo planted >"$to/drive_c/windows/planted.txt"
+echo 'user, later' >"$from/user.reg"
+in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (second copy)"
+[ -f "$to/drive_c/windows/planted.txt" ] || fail "the copy was made again although the prefix was not"
+[ "$(cat "$to/user.reg")" = 'user, later' ] || fail "the copy kept a registry older than the prefix's"
+rm -rf "$from"
+mkdir -p "$from/drive_c/windows"
+echo 'set-up 2' >"$from/.kestrova-prefix"
+echo system >"$from/system.reg"
+echo new >"$from/drive_c/windows/kernel32.dll"
+touch -d '1 hour ago' "$from/.kestrova-prefix"
+in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (prefix made again)"
+[ ! -e "$to/drive_c/windows/planted.txt" ] && [ "$(cat "$to/drive_c/windows/kernel32.dll")" = new ] ||
+    fail "the copy was kept although the prefix was made again"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"
     exit 1

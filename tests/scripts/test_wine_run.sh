@@ -10,14 +10,27 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/bin"
 
 # `wine MODE`: ends writes to both streams and ends with 3; silent ends with 5 writing nothing;
-# lingers prints a passed result and goes on; hangs prints the start of a test and goes on.
+# lingers prints a passed result and goes on; hangs prints the start of a test and goes on;
+# not-started fails as Wine does when it cannot start a program, every time; starts-second-time
+# does so the first time only; where prints the display and the prefix it was given.
 cat >"$work/bin/wine" <<'STAND_IN'
 #!/bin/sh
+refuse() {
+    echo 'Application could not be started, or no application associated with the specified file.' >&2
+    echo 'ShellExecuteEx failed: Internal error.' >&2
+    exit 1
+}
 case $1 in
 ends) echo out; echo err >&2; exit 3 ;;
-silent) exit 5 ;;
+silent) echo x >>"$KESTROVA_TEST_STARTS"; exit 5 ;;
 lingers) echo '[  PASSED  ] 1 test.'; exec sleep 60 ;;
 hangs) echo '[ RUN      ] Suite.Test'; exec sleep 60 ;;
+not-started) echo x >>"$KESTROVA_TEST_STARTS"; refuse ;;
+starts-second-time)
+    echo x >>"$KESTROVA_TEST_STARTS"
+    [ "$(wc -l <"$KESTROVA_TEST_STARTS")" -ge 2 ] || refuse
+    echo '[  PASSED  ] 1 test.' ;;
+where) echo "$DISPLAY $WINEPREFIX" ;;
 esac
 STAND_IN
 chmod +x "$work/bin/wine"
@@ -42,19 +55,57 @@ run ends
 [ "$out" = out ] || fail "ends: output '$out'"
 [ "$err" = err ] || fail "ends: errors '$err'"
 
+# A program that fails before it writes anything was not started by Wine: it is started once more.
+export KESTROVA_TEST_STARTS=$work/starts
+: >"$KESTROVA_TEST_STARTS"
 run silent
 [ "$status" = 5 ] || fail "silent: status $status, not 5"
-[ "$err" = "wine-run: wine silent ended with status 5 and wrote nothing" ] || fail "silent: errors '$err'"
+[ "$(wc -l <"$KESTROVA_TEST_STARTS")" = 2 ] || fail "silent: started $(wc -l <"$KESTROVA_TEST_STARTS") times, not twice"
+[ "$err" = "wine-run: Wine failed twice to start silent (status 5): it wrote nothing" ] || fail "silent: errors '$err'"
 
 run lingers KESTROVA_END_GRACE=1
 [ "$status" = 143 ] || fail "lingers: status $status, not 143"
 [ "$out" = '[  PASSED  ] 1 test.' ] || fail "lingers: output '$out'"
 [ "$err" = "wine-run: lingers printed its result but did not end within 1 s; ended" ] || fail "lingers: errors '$err'"
 
+# The bound is kept to the second: the run ends neither before it nor a second after it.
+started=$EPOCHREALTIME
 run hangs KESTROVA_RUN_BOUND=2
+took=$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.2f", b - a }')
 [ "$status" = 143 ] || fail "hangs: status $status, not 143"
 [ "$out" = '[ RUN      ] Suite.Test' ] || fail "hangs: output so far '$out'"
 [ "$err" = "wine-run: hangs did not end within 2 s; ended" ] || fail "hangs: errors '$err'"
+awk -v t="$took" 'BEGIN { exit !(t >= 2 && t < 3) }' || fail "hangs: a bound of 2 s ended the run after $took s"
+
+# A program that Wine fails to start is started once more; what failed twice is named as Wine's.
+: >"$KESTROVA_TEST_STARTS"
+run starts-second-time
+[ "$status" = 0 ] || fail "starts-second-time: status $status, not 0"
+[ "$(wc -l <"$KESTROVA_TEST_STARTS")" = 2 ] || fail "starts-second-time: started $(wc -l <"$KESTROVA_TEST_STARTS") times"
+[ "$out" = '[  PASSED  ] 1 test.' ] || fail "starts-second-time: output '$out'"
+[ "$err" = "wine-run: Wine failed to start starts-second-time once (Application could not be started, or no application associated with the specified file.); it was started again" ] ||
+    fail "starts-second-time: errors '$err'"
+: >"$KESTROVA_TEST_STARTS"
+run not-started
+[ "$status" = 1 ] || fail "not-started: status $status, not 1"
+[ "$(wc -l <"$KESTROVA_TEST_STARTS")" = 2 ] || fail "not-started: started $(wc -l <"$KESTROVA_TEST_STARTS") times, not twice"
+grep -qx "wine-run: Wine failed twice to start not-started (status 1): Application could not be started.*" <<<"$err" ||
+    fail "not-started: errors '$err'"
+: >"$KESTROVA_TEST_STARTS"
+run ends
+[ "$status" = 3 ] && [ ! -s "$KESTROVA_TEST_STARTS" ] || fail "ends: a program that failed by itself was started again"
+
+# A desktop test runs on the desktop CTest gave it; without one, on the caller's display.
+mkdir -p "$work/desktops"
+printf ':31\n/prefixes/one\n' >"$work/desktops/1"
+printf ':32\n/prefixes/two\n' >"$work/desktops/2"
+run where DISPLAY=:9 WINEPREFIX=/prefixes/main KESTROVA_DESKTOP_DIR="$work/desktops" CTEST_RESOURCE_GROUP_COUNT=1 \
+    CTEST_RESOURCE_GROUP_0=desktop CTEST_RESOURCE_GROUP_0_DESKTOP=id:2,slots:1
+[ "$out" = ":32 /prefixes/two" ] || fail "where: desktop 2 ran on '$out'"
+run where DISPLAY=:9 WINEPREFIX=/prefixes/main KESTROVA_DESKTOP_DIR="$work/desktops"
+[ "$out" = ":9 /prefixes/main" ] || fail "where: a test without a desktop ran on '$out'"
+run where DISPLAY=:9 WINEPREFIX=/prefixes/main KESTROVA_DESKTOP_DIR="$work/desktops" CTEST_RESOURCE_GROUP_0_DESKTOP=id:7,slots:1
+[ "$status" = 125 ] && [ -z "$out" ] || fail "where: an unknown desktop gave status $status, output '$out'"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "wine-run: all checks passed"
