@@ -484,6 +484,41 @@ TEST_F(ClickEngine, APressThatOpensANestedLoopIsWaitedForAndItsReleaseFollowsThe
     EXPECT_EQ((entries.size() - 1) % 2, 0u) << "as many releases as presses, beside the loop's end";
 }
 
+// A press that opens a menu: the target's thread holds the mouse for the menu, in menu mode. That is no
+// control waiting for the button: the press is handled when the menu closes, and its release is sent
+// after it, not given to the menu.
+TEST_F(ClickEngine, APressThatOpensAMenuIsWaitedForAndItsReleaseFollowsTheMenu) {
+    ClickTargetOptions options;
+    options.title = L"menu button";
+    options.first_press_menu = true;
+    ClickTarget& target = make_target(options);
+    aim(target);
+    start(L"0.1");
+    ASSERT_TRUE(target.log().wait_for_count(1, first_click));
+    HWND menu = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            menu = support::find_top_window(L"#32768", std::nullopt, target.pid());
+            return menu != nullptr && IsWindowVisible(menu);
+        },
+        5s))
+        << "the press opened no menu";
+    // Long enough for many of the worker's looks.
+    support::wait_until([] { return false; }, 500ms);
+    EXPECT_EQ(target.log().count(), 1u) << "something arrived inside the menu";
+    EXPECT_TRUE(IsWindowVisible(menu)) << "the menu closed by itself";
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(target.log().wait_for_count(5, 5s)) << "the clicks did not go on after the menu";
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(target, quiet_after_stop));
+    const std::vector<ClickEntry> entries = target.log().entries();
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[1].message, support::click_log_loop_end);
+    EXPECT_EQ(entries[2].message, static_cast<UINT>(WM_LBUTTONUP)) << "the press's release went elsewhere";
+    for (std::size_t i = 2; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].message, i % 2 == 0 ? WM_LBUTTONUP : WM_LBUTTONDOWN) << "message " << i;
+}
+
 // A target that takes no message for 6.5 s inside its first press: the system counts it as hung after
 // 5, the worker stops waiting, and the press stays pending. No press goes to it meanwhile, and when it
 // has handled the press it gets that press's release.

@@ -87,6 +87,7 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
             start.arguments.push_back(std::to_wstring(length.count()));
         }
     if (options.group_box) start.arguments.push_back(L"--group-box");
+    if (options.first_press_menu) start.arguments.push_back(L"--first-press-menu");
     if (options.first_release == ClickTargetOptions::FirstRelease::hang)
         start.arguments.push_back(L"--hang-on-first-release");
     if (options.first_release == ClickTargetOptions::FirstRelease::exit)
