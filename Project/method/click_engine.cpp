@@ -68,12 +68,13 @@ void wait_taking_answers(worker_state& worker, double seconds) {
     auto left = [&] {
         return seconds - static_cast<double>(platform::performance_counter() - start) / frequency;
     };
-    while (worker.sender.any_pending()) {
+    for (;;) {
+        worker.sender.settle();
+        if (!worker.sender.any_pending()) break;
         const double rest = left();
         if (!(rest > 0)) return;
         // At most a tenth of a second at a time, so that a pending window that has gone is forgotten.
         worker.waiter.wait_or_sent_message(std::min(rest, 0.1));
-        worker.sender.settle();
     }
     worker.waiter.wait(left());
 }
@@ -81,8 +82,8 @@ void wait_taking_answers(worker_state& worker, double seconds) {
 void click_loop(worker_state& worker, platform::mouse_button button, double time_v) {
     using platform::button_action;
     using platform::send_result;
+    // Answers are taken by the waits between pairs.
     while (Store::flag.load()) {
-        worker.sender.settle();
         const platform::window_handle target = Store::hwnd.load();
         // No press goes to a window that has not yet handled the last one: it would arrive inside the
         // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the

@@ -82,12 +82,11 @@ bool precise_waiter::wait_ticks(std::int64_t ticks, bool wake_on_message) noexce
         if (remaining <= margin) break;
         if (sleep_ticks(remaining - margin, wake_on_message)) return true;
     }
-    while (performance_counter() < deadline) {
-        // The queue's present state, not only what is new: a message that came during the sleep's last
-        // instants has been seen as new by nothing yet, and one seen already ended the sleep.
-        if (wake_on_message && HIWORD(GetQueueStatus(QS_SENDMESSAGE)) != 0) return true;
+    // The spin does not look at the queue: each look is a call into the system (a round trip to the
+    // server under Wine) and would make the short waits late, and a message that comes now is taken
+    // a few microseconds later, when the wait has ended.
+    while (performance_counter() < deadline)
         YieldProcessor();
-    }
     return false;
 }
 std::int64_t precise_waiter::learned_margin() const noexcept {
