@@ -180,16 +180,20 @@ void period_figures(bool quick) {
     }
 }
 
-// The period at 1 ms with a press pending at another window, beside the same run without one and the
-// ideal loop: the wait between pairs is to be as precise either way.
+// The period at 1 ms with a press pending at another window, beside the same run without one, each right
+// before an ideal loop on the same target, in rounds that take turns so that both meet the same load: the
+// wait between pairs is to be as precise either way.
 void pending_period_figures(bool quick) {
-    const int periods = quick ? 200 : 2000;
+    const int periods = quick ? 200 : 500;
+    const int rounds = quick ? 1 : 4;
     std::printf(
         "(a1) press-to-press period at 1 ms, median / p99 in us, with nothing pending and with a press\n"
-        "     pending at an earlier target (its press runs a loop of 60 s)\n");
+        "     pending at an earlier target (its press runs a loop that lasts), each beside the ideal loop\n"
+        "     run right after it; %d rounds of %d periods\n",
+        rounds, periods);
     ClickTarget target;
     warm_up(target);
-    auto measure = [&](HWND earlier) {
+    auto measure = [&](HWND earlier, std::vector<double>& run_periods, std::vector<double>& ideal_periods) {
         const std::size_t from = target.log().count();
         {
             Run run(earlier != nullptr ? earlier : target.hwnd(), 0.001);
@@ -203,33 +207,33 @@ void pending_period_figures(bool quick) {
         }
         std::vector<double> p = press_periods(target.log().entries(), from);
         p.resize(std::min<std::size_t>(p.size(), static_cast<std::size_t>(periods)));
-        return p;
+        run_periods.insert(run_periods.end(), p.begin(), p.end());
+        const std::size_t ideal_from = target.log().count();
+        on_own_thread([&] { ideal_run(target.hwnd(), 0.001, periods + 1); });
+        const std::vector<double> ideal = press_periods(target.log().entries(), ideal_from);
+        ideal_periods.insert(ideal_periods.end(), ideal.begin(), ideal.end());
     };
-    const std::vector<double> plain = measure(nullptr);
-    support::ClickTargetOptions options;
-    options.title = L"earlier target";
-    options.rect = {520, 100, 900, 400};
-    options.first_press_loop = 60s;
-    ClickTarget earlier(options);
-    const std::vector<double> pending = measure(earlier.hwnd());
-    const std::size_t ideal_from = target.log().count();
-    on_own_thread([&] { ideal_run(target.hwnd(), 0.001, periods + 1); });
-    const std::vector<double> ideal = press_periods(target.log().entries(), ideal_from);
-    const double ideal_median = percentile(ideal, 0.5);
-    auto line = [&](const char* name, const std::vector<double>& p) {
-        const double median = percentile(p, 0.5);
-        std::printf("     %-16s %7.0f / %7.0f   off the ideal median %+6.2f%%%s\n", name, median * 1e6,
-                    percentile(p, 0.99) * 1e6, (median - ideal_median) / ideal_median * 100,
-                    p.empty()
-                        ? ""
-                        : (std::fabs(median - ideal_median) / ideal_median <= 0.02 ? "  (goal 2%: met)"
-                                                                                   : "  (goal 2%: MISSED)"));
+    std::vector<double> plain, plain_ideal, pending, pending_ideal;
+    for (int round = 0; round < rounds; ++round) {
+        measure(nullptr, plain, plain_ideal);
+        support::ClickTargetOptions options;
+        options.title = L"earlier target";
+        options.rect = {520, 100, 900, 400};
+        options.first_press_loop = 600s;
+        ClickTarget earlier(options);
+        measure(earlier.hwnd(), pending, pending_ideal);
+        earlier.process().terminate();
+    }
+    auto line = [&](const char* name, const std::vector<double>& p, const std::vector<double>& ideal) {
+        const double median = percentile(p, 0.5), ideal_median = percentile(ideal, 0.5);
+        const double off = (median - ideal_median) / ideal_median;
+        std::printf(
+            "     %-16s %7.0f / %7.0f   ideal %7.0f / %7.0f   off the ideal median %+6.2f%% (goal 2%%: %s)\n",
+            name, median * 1e6, percentile(p, 0.99) * 1e6, ideal_median * 1e6, percentile(ideal, 0.99) * 1e6,
+            off * 100, std::fabs(off) <= 0.02 ? "met" : "MISSED");
     };
-    line("nothing pending", plain);
-    line("press pending", pending);
-    std::printf("     %-16s %7.0f / %7.0f\n", "ideal loop", ideal_median * 1e6,
-                percentile(ideal, 0.99) * 1e6);
-    earlier.process().terminate();
+    line("nothing pending", plain, plain_ideal);
+    line("press pending", pending, pending_ideal);
 }
 
 void rate_figures(bool quick) {
