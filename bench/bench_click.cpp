@@ -1,5 +1,7 @@
 // Figures of the click worker, each beside the bare platform cost measured in the same run:
 //   (a) press-to-press period at 1 ms, 10 ms and 100 ms against the interval plus one bare SendMessage pair;
+//   (a1) the same period at 1 ms while a press is still pending at another window (one whose press
+//        opened a loop that lasts, and that is no longer the target);
 //   (b) pairs per second at an interval of 1 microsecond against a bare loop of SendMessage pairs;
 //   (c) processor time of the worker while idle and while clicking every 100 ms, in percent of one core.
 // The target is click_target.exe in a process of its own; its log timestamps every message it handles.
@@ -178,6 +180,62 @@ void period_figures(bool quick) {
     }
 }
 
+// The period at 1 ms with a press pending at another window, beside the same run without one, each right
+// before an ideal loop on the same target, in rounds that take turns so that both meet the same load: the
+// wait between pairs is to be as precise either way.
+void pending_period_figures(bool quick) {
+    const int periods = quick ? 200 : 500;
+    const int rounds = quick ? 1 : 4;
+    std::printf(
+        "(a1) press-to-press period at 1 ms, median / p99 in us, with nothing pending and with a press\n"
+        "     pending at an earlier target (its press runs a loop that lasts), each beside the ideal loop\n"
+        "     run right after it; %d rounds of %d periods\n",
+        rounds, periods);
+    ClickTarget target;
+    warm_up(target);
+    auto measure = [&](HWND earlier, std::vector<double>& run_periods, std::vector<double>& ideal_periods) {
+        const std::size_t from = target.log().count();
+        {
+            Run run(earlier != nullptr ? earlier : target.hwnd(), 0.001);
+            if (earlier != nullptr) {
+                // The earlier target takes its press and runs its loop; then the target is picked.
+                support::wait_until([] { return false; }, 300ms);
+                Store::hwnd = reinterpret_cast<platform::window_handle>(target.hwnd());
+            }
+            const auto wanted = static_cast<std::uint32_t>(from + 2 * (periods + 1));
+            if (!target.log().wait_for_count(wanted, 30s)) std::printf("     (the run fell short)\n");
+        }
+        std::vector<double> p = press_periods(target.log().entries(), from);
+        p.resize(std::min<std::size_t>(p.size(), static_cast<std::size_t>(periods)));
+        run_periods.insert(run_periods.end(), p.begin(), p.end());
+        const std::size_t ideal_from = target.log().count();
+        on_own_thread([&] { ideal_run(target.hwnd(), 0.001, periods + 1); });
+        const std::vector<double> ideal = press_periods(target.log().entries(), ideal_from);
+        ideal_periods.insert(ideal_periods.end(), ideal.begin(), ideal.end());
+    };
+    std::vector<double> plain, plain_ideal, pending, pending_ideal;
+    for (int round = 0; round < rounds; ++round) {
+        measure(nullptr, plain, plain_ideal);
+        support::ClickTargetOptions options;
+        options.title = L"earlier target";
+        options.rect = {520, 100, 900, 400};
+        options.first_press_loop = 600s;
+        ClickTarget earlier(options);
+        measure(earlier.hwnd(), pending, pending_ideal);
+        earlier.process().terminate();
+    }
+    auto line = [&](const char* name, const std::vector<double>& p, const std::vector<double>& ideal) {
+        const double median = percentile(p, 0.5), ideal_median = percentile(ideal, 0.5);
+        const double off = (median - ideal_median) / ideal_median;
+        std::printf(
+            "     %-16s %7.0f / %7.0f   ideal %7.0f / %7.0f   off the ideal median %+6.2f%% (goal 2%%: %s)\n",
+            name, median * 1e6, percentile(p, 0.99) * 1e6, ideal_median * 1e6, percentile(ideal, 0.99) * 1e6,
+            off * 100, std::fabs(off) <= 0.02 ? "met" : "MISSED");
+    };
+    line("nothing pending", plain, plain_ideal);
+    line("press pending", pending, pending_ideal);
+}
+
 void rate_figures(bool quick) {
     // Bare and worker windows take turns, so that both meet the same load of the machine.
     const double window_seconds = 0.25;
@@ -321,6 +379,7 @@ int main(int argc, char** argv) {
                 support::running_under_wine() ? "yes" : "no");
     wait_figures(quick);
     period_figures(quick);
+    pending_period_figures(quick);
     rate_figures(quick);
     cpu_figures(quick);
     program_figures(quick);

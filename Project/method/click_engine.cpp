@@ -36,7 +36,8 @@ click_view& panel() {
 // learned of the timer, and the sender, with the presses still pending at targets that hung.
 struct worker_state {
     platform::precise_waiter waiter;
-    platform::mouse_sender sender;
+    // Every wait for a window's message ends when another window is picked.
+    platform::mouse_sender sender{&Store::hwnd};
 };
 
 // The state of the worker running on this thread. The worker's own lives in its body for ever; a click
@@ -58,42 +59,42 @@ template <class Work> void as_worker(Work work) {
     work(own);
 }
 
-// Waits seconds. While a press is pending, the wait takes the target's answer as soon as it comes and
-// sends that press's release at once, rather than after the wait, which may be long.
+// Waits seconds, as precisely with a message pending as without. While one is pending, the wait takes
+// the target's answer as soon as it comes and sends that press's release at once, rather than after the
+// wait, which may be long.
 void wait_taking_answers(worker_state& worker, double seconds) {
-    if (worker.sender.any_pending()) {
-        const std::int64_t start = platform::performance_counter();
-        const auto frequency = static_cast<double>(platform::performance_frequency());
-        auto left = [&] {
-            return seconds - static_cast<double>(platform::performance_counter() - start) / frequency;
-        };
-        while (worker.sender.any_pending()) {
-            // Whole milliseconds, at most a second at a time, so that a pending target that has gone is
-            // forgotten; the rest is left to the precise wait.
-            const double milliseconds = std::min(left() * 1000, 1000.0);
-            if (!(milliseconds >= 1)) break;
-            worker.sender.wait_for_answers(static_cast<unsigned long>(milliseconds));
-        }
-        seconds = left();
+    const std::int64_t start = platform::performance_counter();
+    const auto frequency = static_cast<double>(platform::performance_frequency());
+    auto left = [&] {
+        return seconds - static_cast<double>(platform::performance_counter() - start) / frequency;
+    };
+    for (;;) {
+        worker.sender.settle();
+        if (!worker.sender.any_pending()) break;
+        const double rest = left();
+        if (!(rest > 0)) return;
+        // At most a tenth of a second at a time, so that a pending window that has gone is forgotten.
+        worker.waiter.wait_or_sent_message(std::min(rest, 0.1));
     }
-    worker.waiter.wait(seconds);
+    worker.waiter.wait(left());
 }
 
 void click_loop(worker_state& worker, platform::mouse_button button, double time_v) {
     using platform::button_action;
     using platform::send_result;
+    // Answers are taken by the waits between pairs.
     while (Store::flag.load()) {
-        worker.sender.settle();
         const platform::window_handle target = Store::hwnd.load();
         // No press goes to a window that has not yet handled the last one: it would arrive inside the
         // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the
         // target while it handles a message is not the worker's concern beyond that: the run goes on, and a
         // later target, or a stop, is seen as usual.
+        // A press whose handling waited for the button got its release then (released): nothing more.
         if (!worker.sender.pending(target) &&
-            worker.sender.send(target, button, button_action::press, &Store::hwnd) == send_result::handled) {
+            worker.sender.send(target, button, button_action::press) == send_result::handled) {
             // To the window that took the press, whatever has been picked meanwhile: a release alone would
             // tell a window that never saw the press that a button came up.
-            worker.sender.send(target, button, button_action::release, &Store::hwnd);
+            worker.sender.send(target, button, button_action::release);
         }
         wait_taking_answers(worker, time_v);
     }

@@ -43,7 +43,9 @@ void clear_cycle_click();
 // every pair. Each message is waited for while the target exists and takes messages, however long its
 // handling lasts; a target whose thread hangs, or that is no longer the target while it still handles a
 // message, is left with that message pending, gets no new press, and gets the press's release as soon as
-// it has handled that press.
+// it has handled that press. A press that the target answers by waiting for the button to come up (a
+// list view's or tree view's press, a scroll bar's arrow) is given its release then, as the hardware
+// gives it, and that release is the pair's.
 void do_left_click(double time_v);
 void do_right_click(double time_v);
 

@@ -12,16 +12,22 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "Project/platform/precise_wait.h"
 
 namespace platform {
 namespace {
 
-// How often a wait looks whether its window still exists and still takes messages. The answer itself
-// wakes the wait at once; this bounds only how late a window that was destroyed, or began to hang, is
-// noticed.
-constexpr DWORD check_period_ms = 100;
+// How long a wait sleeps between two looks at its window, in milliseconds: from 1 at first to 100 after a
+// second, a tenth of the time waited so far. The answer itself wakes the wait at once; the looks bound
+// how late the wait sees a control that waits for the button (which begins its loop as it takes the
+// press, and whose loop may repeat its step or begin a drag soon after), another window clicked, and a
+// window that was destroyed or began to hang.
+DWORD look_period_ms(std::int64_t waited_ticks) noexcept {
+    const std::int64_t waited_ms = waited_ticks * 1000 / performance_frequency();
+    return static_cast<DWORD>(std::clamp<std::int64_t>(waited_ms / 10, 1, 100));
+}
 
 // How long a send looks for its answer without sleeping, in seconds. A window that handles a click at
 // once answers within a few hundred microseconds; under Wine, waking a sleeping thread for the answer
@@ -46,14 +52,54 @@ void take_messages() noexcept {
 }
 
 // Returns when an answer has arrived since the last look at the queue, or after milliseconds. An
-// answer comes as a sent message does (QS_SENDMESSAGE).
-void wait_for_messages(DWORD milliseconds) noexcept {
-    MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_SENDMESSAGE, 0);
+// answer comes as a sent message does (QS_SENDMESSAGE). The timer, not the wait's own timeout, which on
+// Windows goes by the system's tick.
+void wait_for_messages(waitable_timer& timer, DWORD milliseconds) noexcept {
+    if (timer.sleep_or_sent_message(static_cast<std::int64_t>(milliseconds) * 10'000) ==
+        waitable_timer::wake::failed)
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_SENDMESSAGE, 0);
+}
+
+bool real_button_down() noexcept {
+    // The physical buttons, whichever of them is the logical left.
+    for (int key : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (GetAsyncKeyState(key) < 0) return true;
+    return false;
+}
+
+// The window of window's thread that holds the mouse capture while that thread waits for the button to
+// come up, or nullptr. A menu holds it too, but in menu mode; a move or size loop is flagged as well; a
+// message box or a dialog holds none. With a real button down the capture may be the user's own drag,
+// which only the user ends.
+HWND capture_waiting_for_button(HWND window) noexcept {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (thread == 0) return nullptr;
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(thread, &info) || info.hwndCapture == nullptr) return nullptr;
+    constexpr DWORD other_loops = GUI_INMENUMODE | GUI_INMOVESIZE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
+    if ((info.flags & other_loops) != 0) return nullptr;
+    if (GetWindowThreadProcessId(info.hwndCapture, nullptr) != thread) return nullptr;
+    if (real_button_down()) return nullptr;
+    return info.hwndCapture;
+}
+
+struct message_codes {
+    UINT code;
+    WPARAM flags;
+};
+
+message_codes codes(mouse_button button, button_action action) noexcept {
+    const bool left = button == mouse_button::left;
+    const bool press = action == button_action::press;
+    const UINT code =
+        left ? (press ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (press ? WM_RBUTTONDOWN : WM_RBUTTONUP);
+    return {code, static_cast<WPARAM>(left ? MK_LBUTTON : MK_RBUTTON)};
 }
 
 } // namespace
 
-mouse_sender::mouse_sender() noexcept {
+mouse_sender::mouse_sender(const std::atomic<window_handle>* clicked) noexcept : clicked_(clicked) {
     callback_owner = this;
 }
 
@@ -80,72 +126,90 @@ bool mouse_sender::pending(window_handle window) const noexcept {
                        [&](const message& m) { return m.window == window; });
 }
 
-send_result mouse_sender::send(window_handle window, mouse_button button, button_action action,
-                               const std::atomic<window_handle>* clicked) {
-    const bool left = button == mouse_button::left;
-    const bool press = action == button_action::press;
-    const UINT code =
-        left ? (press ? WM_LBUTTONDOWN : WM_LBUTTONUP) : (press ? WM_RBUTTONDOWN : WM_RBUTTONUP);
-    const WPARAM flags = left ? MK_LBUTTON : MK_RBUTTON;
+void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
+    if (m.action != button_action::press || m.released || m.answered) return;
+    const HWND window = reinterpret_cast<HWND>(m.window);
+    const HWND capture = capture_waiting_for_button(window);
+    // Seen twice, a look apart, with the press still unanswered: a control that takes the capture as it
+    // is pressed and only then returns (a combo box that drops its list down, a slider) has returned by
+    // the second look and gets its release sent, as any window does; a loop is still there.
+    m.waiting_looks = capture == nullptr ? 0 : m.waiting_looks + 1;
+    if (m.waiting_looks < 2) return;
+    // Where the press was, in the capture's own coordinates, as the hardware gives a captured release.
+    POINT at{0, 0};
+    MapWindowPoints(window, capture, &at, 1);
+    const message_codes release = codes(m.button, button_action::release);
+    // Posted: the control's loop takes it from the queue, as it takes the real one. A sent one it never
+    // sees, and a second one after it would click again.
+    m.released = PostMessageW(capture, release.code, release.flags, MAKELPARAM(at.x, at.y)) != FALSE;
+}
+
+send_result mouse_sender::send(window_handle window, mouse_button button, button_action action) {
+    const message_codes sent = codes(button, action);
     const LPARAM position = MAKELPARAM(0, 0);
     const HWND hwnd = reinterpret_cast<HWND>(window);
 
     const std::uint64_t sequence = next_sequence_++;
     // Recorded before the send: a window of this very thread would answer inside the call.
-    messages_.push_back(message{sequence, window, button, action, false});
-    if (!SendMessageCallbackW(hwnd, code, flags, position, on_answer, static_cast<ULONG_PTR>(sequence))) {
+    messages_.push_back(message{sequence, window, button, action, false, false, 0});
+    if (!SendMessageCallbackW(hwnd, sent.code, sent.flags, position, on_answer,
+                              static_cast<ULONG_PTR>(sequence))) {
         forget(sequence);
         return send_result::gone;
     }
-    const auto answered = [&] {
-        const message* m = find(sequence);
-        return m == nullptr || m->answered;
-    };
-    const std::int64_t spin_end =
-        performance_counter() + static_cast<std::int64_t>(answer_spin_seconds * performance_frequency());
-    do {
+    // What became of it, once it has been handled.
+    const auto finished = [&]() -> std::optional<send_result> {
         take_messages();
-        if (answered()) {
-            forget(sequence);
-            return send_result::handled;
-        }
+        const message* m = find(sequence);
+        if (m != nullptr && !m->answered) return std::nullopt;
+        const bool released = m != nullptr && m->released;
+        forget(sequence);
+        return released ? send_result::released : send_result::handled;
+    };
+    const std::int64_t start = performance_counter();
+    const std::int64_t spin_end =
+        start + static_cast<std::int64_t>(answer_spin_seconds * performance_frequency());
+    do {
+        if (const auto result = finished()) return *result;
     } while (performance_counter() < spin_end);
     for (;;) {
         // The answer wakes the wait: the window and its thread are looked at only while none has come.
-        wait_for_messages(check_period_ms);
-        take_messages();
-        if (answered()) {
-            forget(sequence);
-            return send_result::handled;
-        }
+        wait_for_messages(timer_, look_period_ms(performance_counter() - start));
+        ++sleeping_waits_;
+        if (const auto result = finished()) return *result;
         if (!IsWindow(hwnd)) {
             forget(sequence);
             return send_result::gone;
         }
+        if (message* m = find(sequence)) release_if_waiting_for_button(*m);
         // The system's own judgement: a thread that has taken no message for about 5 seconds. A
         // handler that runs a loop of its own (a dialog, a menu, a drag) keeps taking messages and is
         // not hung, however long it lasts.
         if (IsHungAppWindow(hwnd)) return send_result::hung;
-        if (clicked != nullptr && clicked->load() != window) return send_result::left;
+        if (clicked_ != nullptr && clicked_->load() != window) return send_result::left;
     }
 }
 
 void mouse_sender::settle() {
     if (messages_.empty()) return;
     take_messages();
+    // The windows themselves are looked at only now and then: a tight run settles before every pair.
+    const std::int64_t now = performance_counter();
+    const bool look = now >= next_look_;
+    if (look) {
+        next_look_ = now + performance_frequency() / 100; // 10 ms
+        for (message& m : messages_)
+            release_if_waiting_for_button(m);
+    }
     // Collected first: sending a release adds to the list.
     std::vector<message> answered;
     for (const message& m : messages_)
         if (m.answered) answered.push_back(m);
-    std::erase_if(messages_,
-                  [](const message& m) { return m.answered || !IsWindow(reinterpret_cast<HWND>(m.window)); });
+    std::erase_if(messages_, [look](const message& m) {
+        return m.answered || (look && !IsWindow(reinterpret_cast<HWND>(m.window)));
+    });
     for (const message& m : answered)
-        if (m.action == button_action::press) send(m.window, m.button, button_action::release);
-}
-
-void mouse_sender::wait_for_answers(unsigned long milliseconds) {
-    wait_for_messages(static_cast<DWORD>(milliseconds));
-    settle();
+        if (m.action == button_action::press && !m.released) send(m.window, m.button, button_action::release);
 }
 
 } // namespace platform

@@ -47,17 +47,28 @@ precise_waiter::precise_waiter() noexcept : frequency_(performance_frequency()) 
 }
 
 void precise_waiter::wait(double seconds) noexcept {
-    if (!(seconds > 0)) return;
+    wait_seconds(seconds, false);
+}
+
+bool precise_waiter::wait_or_sent_message(double seconds) noexcept {
+    return wait_seconds(seconds, true);
+}
+
+bool precise_waiter::wait_seconds(double seconds, bool wake_on_message) noexcept {
+    if (!(seconds > 0)) return false;
     // Waiting out nominal steps never ends early; for an infinite or huge wait it simply never ends.
     while (seconds > step_seconds) {
-        wait_ticks(static_cast<std::int64_t>(step_seconds * static_cast<double>(frequency_)));
+        if (wait_ticks(static_cast<std::int64_t>(step_seconds * static_cast<double>(frequency_)),
+                       wake_on_message))
+            return true;
         seconds -= step_seconds;
     }
     // Rounded up: the wait is never shorter than asked.
-    wait_ticks(static_cast<std::int64_t>(std::ceil(seconds * static_cast<double>(frequency_))));
+    return wait_ticks(static_cast<std::int64_t>(std::ceil(seconds * static_cast<double>(frequency_))),
+                      wake_on_message);
 }
 
-void precise_waiter::wait_ticks(std::int64_t ticks) noexcept {
+bool precise_waiter::wait_ticks(std::int64_t ticks, bool wake_on_message) noexcept {
     const std::int64_t deadline = performance_counter() + ticks;
     // The spin allowed for this wait shrinks as the wait grows: a short wait is spun as far as the timer's
     // lateness asks (all of it at 1 ms under a coarse timer), a long one sleeps through, where the
@@ -67,14 +78,17 @@ void precise_waiter::wait_ticks(std::int64_t ticks) noexcept {
     const std::int64_t margin = std::min(learned_margin(), static_cast<std::int64_t>(limit));
     for (;;) {
         const std::int64_t remaining = deadline - performance_counter();
-        if (remaining <= 0) return;
+        if (remaining <= 0) return false;
         if (remaining <= margin) break;
-        sleep_ticks(remaining - margin);
+        if (sleep_ticks(remaining - margin, wake_on_message)) return true;
     }
+    // The spin does not look at the queue: each look is a call into the system (a round trip to the
+    // server under Wine) and would make the short waits late, and a message that comes now is taken
+    // a few microseconds later, when the wait has ended.
     while (performance_counter() < deadline)
         YieldProcessor();
+    return false;
 }
-
 std::int64_t precise_waiter::learned_margin() const noexcept {
     // The worst lateness of the recent wakes, with headroom for the jitter around it. A window rather
     // than a running maximum, so that one late wake costs spin for a hundred-odd waits and not for ever.
@@ -82,14 +96,25 @@ std::int64_t precise_waiter::learned_margin() const noexcept {
     return worst + frequency_ / 20000; // 50 microseconds
 }
 
-void precise_waiter::sleep_ticks(std::int64_t ticks) noexcept {
+bool precise_waiter::sleep_ticks(std::int64_t ticks, bool wake_on_message) noexcept {
     const std::int64_t due = performance_counter() + ticks;
-    if (!timer_.sleep(convert(ticks, 10'000'000, frequency_))) {
-        Sleep(static_cast<DWORD>(std::min<std::int64_t>(convert(ticks, 1000, frequency_), 0x7FFFFFFF)));
-        return;
+    const std::int64_t hundred_nanoseconds = convert(ticks, 10'000'000, frequency_);
+    using wake = waitable_timer::wake;
+    const wake woke = wake_on_message ? timer_.sleep_or_sent_message(hundred_nanoseconds)
+                                      : (timer_.sleep(hundred_nanoseconds) ? wake::elapsed : wake::failed);
+    if (woke == wake::sent_message) return true;
+    if (woke == wake::failed) {
+        const auto milliseconds =
+            static_cast<DWORD>(std::min<std::int64_t>(convert(ticks, 1000, frequency_), 0x7FFFFFFF));
+        if (!wake_on_message) {
+            Sleep(milliseconds);
+            return false;
+        }
+        return MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_SENDMESSAGE, 0) == WAIT_OBJECT_0;
     }
     lateness_[next_lateness_] = std::max<std::int64_t>(0, performance_counter() - due);
     next_lateness_ = (next_lateness_ + 1) % std::size(lateness_);
+    return false;
 }
 
 } // namespace platform

@@ -16,13 +16,19 @@ class precise_waiter {
     // Returns no earlier than seconds after the call. A wait longer than the timer can express is
     // waited out in steps, so an infinite one never returns; zero, a negative value and NaN return at once.
     void wait(double seconds) noexcept;
+    // The same wait, to the same precision, that also ends, with true, when a message is sent to this
+    // thread that it has not looked at yet (the answer to a callback send comes as one). False: the time
+    // has passed.
+    bool wait_or_sent_message(double seconds) noexcept;
 
     // Whether the timer is a high-resolution one.
     bool high_resolution() const noexcept { return timer_.high_resolution(); }
 
   private:
-    void wait_ticks(std::int64_t ticks) noexcept;
-    void sleep_ticks(std::int64_t ticks) noexcept;
+    // Each returns true when a sent message ended it (only with wake_on_message).
+    bool wait_seconds(double seconds, bool wake_on_message) noexcept;
+    bool wait_ticks(std::int64_t ticks, bool wake_on_message) noexcept;
+    bool sleep_ticks(std::int64_t ticks, bool wake_on_message) noexcept;
     std::int64_t learned_margin() const noexcept;
 
     waitable_timer timer_;

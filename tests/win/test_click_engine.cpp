@@ -285,14 +285,160 @@ TEST_F(ClickEngine, ATargetPickedDuringARunReceivesTheNextMessage) {
     ASSERT_TRUE(second.log().wait_for_count(4, 2s));
     method::clear_cycle_click();
 
-    // Whatever the first target received came before the second received anything.
+    // Whatever the first target received came before the second received anything, and was whole pairs.
     const std::int64_t switched = second.log().entries().front().qpc;
-    for (const ClickEntry& e : first.log().entries())
+    const std::vector<ClickEntry> before = first.log().entries();
+    for (const ClickEntry& e : before)
         EXPECT_LT(e.qpc, switched);
-    const std::vector<ClickEntry> down = presses(second.log().entries());
-    ASSERT_FALSE(down.empty());
-    EXPECT_EQ(down.front().message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(before.size() % 2, 0u) << "a press without its release";
+    for (std::size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(before[i].message, i % 2 == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP) << "message " << i;
+    // The next message: a press, not the release of a press the second never saw.
+    EXPECT_EQ(second.log().entries().front().message, static_cast<UINT>(WM_LBUTTONDOWN));
 }
+
+// A window of this thread whose press handler picks another window: the release of that press goes to
+// the window that took it, and the window picked gets a press first. The handler returns at once, so the
+// release is the one the worker sends right after the press.
+struct PickingWindow {
+    static inline platform::window_handle next = 0;
+    static inline std::vector<UINT> received;
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) {
+            received.push_back(message);
+            if (message == WM_LBUTTONDOWN) Store::hwnd = next;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+TEST_F(ClickEngine, TheReleaseGoesToTheWindowThatTookThePressWhenItsHandlerPicksAnother) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PickingWindow::procedure;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KestrovaPickingWindow";
+    RegisterClassW(&wc);
+    HWND picking = CreateWindowExW(0, wc.lpszClassName, L"picks another", WS_POPUP, 0, 0, 10, 10, nullptr,
+                                   nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(picking, nullptr);
+    ClickTarget& second = make_target(beside(L"picked by the handler"));
+    PickingWindow::received.clear();
+    PickingWindow::next = reinterpret_cast<platform::window_handle>(second.hwnd());
+
+    Store::hwnd = reinterpret_cast<platform::window_handle>(picking);
+    last_target_ = &second;
+    start(L"0.1");
+    // This thread runs the window's procedure while it waits.
+    ASSERT_TRUE(second.log().wait_for_count(2, first_click + 2s));
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(second, quiet_after_stop));
+    DestroyWindow(picking);
+
+    EXPECT_EQ(PickingWindow::received, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    EXPECT_EQ(second.log().entries().front().message, static_cast<UINT>(WM_LBUTTONDOWN));
+}
+
+// The same with a press that takes a while: the second window is picked while the first still handles
+// it. The first gets its release when it has handled the press, and nothing else.
+TEST_F(ClickEngine, ATargetPickedWhileThePressIsHandledLeavesTheReleaseToTheWindowThatTookIt) {
+    ClickTargetOptions options;
+    options.title = L"slow press";
+    options.first_press_loop = 60ms;
+    ClickTarget& first = make_target(options);
+    ClickTarget& second = make_target(beside(L"picked during the press"));
+    aim(first);
+    start(L"0.1");
+    ASSERT_TRUE(support::wait_until([&] { return first.log().count() >= 1; }, first_click));
+    aim(second);
+    ASSERT_TRUE(second.log().wait_for_count(4, 3s));
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(second, quiet_after_stop));
+
+    const std::vector<ClickEntry> entries = first.log().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[1].message, support::click_log_loop_end);
+    EXPECT_EQ(entries[2].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(second.log().entries().front().message, static_cast<UINT>(WM_LBUTTONDOWN));
+}
+
+// An answer wakes the worker: the release follows the end of a press's handling at once, whether the
+// handling was short or long, and not at the next of the worker's looks at the window.
+class AnsweredPress : public ClickEngine, public testing::WithParamInterface<int> {};
+
+TEST_P(AnsweredPress, IsReleasedAsSoonAsItIsHandled) {
+    ClickTargetOptions options;
+    options.title = L"press handled in a while";
+    options.press_loop = std::chrono::milliseconds(GetParam());
+    ClickTarget& target = make_target(options);
+    aim(target);
+    start(L"0.05");
+    // Press, loop end, release: four of them.
+    ASSERT_TRUE(target.log().wait_for_count(12, first_click + 4 * options.press_loop + 3s));
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(target, quiet_after_stop));
+    const std::vector<ClickEntry> entries = target.log().entries();
+    for (std::size_t i = 0; i + 2 < entries.size() && i < 12; i += 3) {
+        ASSERT_EQ(entries[i + 1].message, support::click_log_loop_end) << i;
+        ASSERT_EQ(entries[i + 2].message, static_cast<UINT>(WM_LBUTTONUP)) << i;
+        EXPECT_LT(seconds(target, entries[i + 2].qpc - entries[i + 1].qpc), 0.05)
+            << "the release of press " << i / 3 << " came late";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(HandlingTimes, AnsweredPress, testing::Values(30, 1000),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
+
+// A late release opens trouble of its own: the first target's press runs a loop (a dialog) while a second
+// target is picked and clicked; when the loop ends, the press is answered and its release sent, and the
+// first then hangs in that release, or its process ends there. The second's pairs keep coming.
+class LateRelease : public ClickEngine,
+                    public testing::WithParamInterface<ClickTargetOptions::FirstRelease> {};
+
+TEST_P(LateRelease, ThatHangsOrEndsItsProcessDoesNotHoldTheNextTarget) {
+    ClickTargetOptions options;
+    options.title = L"late release";
+    options.first_press_loop = 1500ms;
+    options.first_release = GetParam();
+    ClickTarget& first = make_target(options);
+    ClickTarget& second = make_target(beside(L"clicked meanwhile"));
+    aim(first);
+    start(L"0.1");
+    ASSERT_TRUE(first.log().wait_for_count(1, first_click));
+    aim(second);
+    ASSERT_TRUE(second.log().wait_for_count(2, 3s)) << "the second target waited for the first one's loop";
+    ASSERT_TRUE(first.log().wait_for_count(3, options.first_press_loop + 3s)) << "no late release";
+    const std::int64_t released = first.log().entries()[2].qpc;
+    // Pairs of the second after the late release, for longer than the system takes to count the first
+    // as hung.
+    const std::uint32_t at_release = second.log().count();
+    support::wait_until([] { return false; }, hung_after + 1s);
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(second, quiet_after_stop));
+
+    const std::vector<ClickEntry> down = presses(second.log().entries());
+    std::int64_t previous = released;
+    for (const ClickEntry& press : down) {
+        if (press.qpc < released) continue;
+        // Two intervals and a little more.
+        EXPECT_LT(seconds(second, press.qpc - previous), 0.2 + 0.15) << "a gap in the second's pairs";
+        previous = press.qpc;
+    }
+    EXPECT_GT(second.log().count(), at_release + 2 * 30) << "the second's pairs stopped after the release";
+    first.process().terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateRelease,
+                         testing::Values(ClickTargetOptions::FirstRelease::hang,
+                                         ClickTargetOptions::FirstRelease::exit),
+                         [](const testing::TestParamInfo<ClickTargetOptions::FirstRelease>& info) {
+                             return info.param == ClickTargetOptions::FirstRelease::hang ? "Hangs"
+                                                                                         : "EndsItsProcess";
+                         });
 
 TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
     ClickTarget& gone = make_target();
@@ -336,6 +482,41 @@ TEST_F(ClickEngine, APressThatOpensANestedLoopIsWaitedForAndItsReleaseFollowsThe
     for (std::size_t i = 2; i < entries.size(); ++i)
         EXPECT_EQ(entries[i].message, i % 2 == 0 ? WM_LBUTTONUP : WM_LBUTTONDOWN) << "message " << i;
     EXPECT_EQ((entries.size() - 1) % 2, 0u) << "as many releases as presses, beside the loop's end";
+}
+
+// A press that opens a menu: the target's thread holds the mouse for the menu, in menu mode. That is no
+// control waiting for the button: the press is handled when the menu closes, and its release is sent
+// after it, not given to the menu.
+TEST_F(ClickEngine, APressThatOpensAMenuIsWaitedForAndItsReleaseFollowsTheMenu) {
+    ClickTargetOptions options;
+    options.title = L"menu button";
+    options.first_press_menu = true;
+    ClickTarget& target = make_target(options);
+    aim(target);
+    start(L"0.1");
+    ASSERT_TRUE(target.log().wait_for_count(1, first_click));
+    HWND menu = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            menu = support::find_top_window(L"#32768", std::nullopt, target.pid());
+            return menu != nullptr && IsWindowVisible(menu);
+        },
+        5s))
+        << "the press opened no menu";
+    // Long enough for many of the worker's looks.
+    support::wait_until([] { return false; }, 500ms);
+    EXPECT_EQ(target.log().count(), 1u) << "something arrived inside the menu";
+    EXPECT_TRUE(IsWindowVisible(menu)) << "the menu closed by itself";
+    PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(target.log().wait_for_count(5, 5s)) << "the clicks did not go on after the menu";
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(target, quiet_after_stop));
+    const std::vector<ClickEntry> entries = target.log().entries();
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[1].message, support::click_log_loop_end);
+    EXPECT_EQ(entries[2].message, static_cast<UINT>(WM_LBUTTONUP)) << "the press's release went elsewhere";
+    for (std::size_t i = 2; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].message, i % 2 == 0 ? WM_LBUTTONUP : WM_LBUTTONDOWN) << "message " << i;
 }
 
 // A target that takes no message for 6.5 s inside its first press: the system counts it as hung after

@@ -1,5 +1,7 @@
 // The wait between two clicks: never shorter than asked, nothing for nothing, and waits too long for
-// any timer are waited out rather than cut short; a run with such an interval clicks once and waits.
+// any timer are waited out rather than cut short; a run with such an interval clicks once and waits. The
+// sender's own wait: a target that answers at once is waited for awake; a run whose target hangs or
+// ends in a release still ends at a stop.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "Project/method/click_engine.h"
+#include "Project/platform/mouse_message.h"
 #include "Project/platform/precise_wait.h"
 #include "Project/src/globals/store.h"
 #include "tests/win/support/support.h"
@@ -84,6 +87,63 @@ TEST(LongWait, IsWaitedOutNotCutShort) {
     for (std::size_t i = 0; i < returned.size(); ++i)
         EXPECT_FALSE(returned[i]->load()) << long_waits[i];
 }
+
+// Waking for an answer costs about a tenth of a pair under Wine: a send looks for the answer awake first.
+TEST(Sender, ATargetThatAnswersAtOnceIsWaitedForWithoutSleeping) {
+    support::ClickTarget target;
+    platform::mouse_sender sender;
+    const auto window = reinterpret_cast<platform::window_handle>(target.hwnd());
+    auto pair = [&] {
+        EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::press),
+                  platform::send_result::handled);
+        EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::release),
+                  platform::send_result::handled);
+    };
+    // A target's first messages are slow to handle.
+    for (int i = 0; i < 50; ++i)
+        pair();
+    const std::uint64_t before = sender.sleeping_waits();
+    constexpr int pairs = 100;
+    for (int i = 0; i < pairs; ++i)
+        pair();
+    // A busy machine may keep an answer beyond the first millisecond now and then.
+    EXPECT_LE(sender.sleeping_waits() - before, static_cast<std::uint64_t>(2 * pairs / 10));
+}
+
+// A stop ends a run after the pair under way; a target that hangs in that pair's release, or ends its
+// process there, ends the pair too: the system counts the one as hung after about 5 seconds, and the
+// other's window is gone.
+class TroubleInTheRelease : public testing::TestWithParam<support::ClickTargetOptions::FirstRelease> {};
+
+TEST_P(TroubleInTheRelease, DoesNotKeepAStoppedRunFromEnding) {
+    support::ClickTargetOptions options;
+    options.first_release = GetParam();
+    auto target = std::make_shared<support::ClickTarget>(options);
+    Store::hwnd = reinterpret_cast<platform::window_handle>(target->hwnd());
+    Store::flag = true;
+    auto returned = std::make_shared<std::atomic<bool>>(false);
+    // Detached: a loop that never returns would hold the test for ever.
+    std::thread([returned] {
+        method::do_left_click(0.05);
+        returned->store(true);
+    }).detach();
+    ASSERT_TRUE(target->log().wait_for_count(2, 5s));
+    Store::flag = false;
+    // The system's 5 seconds, and a margin for a busy machine.
+    EXPECT_TRUE(support::wait_until([&] { return returned->load(); }, 5000ms + 3s))
+        << "the run went on waiting for the release";
+    EXPECT_EQ(target->log().count(), 2u);
+    target->process().terminate();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TroubleInTheRelease,
+                         testing::Values(support::ClickTargetOptions::FirstRelease::hang,
+                                         support::ClickTargetOptions::FirstRelease::exit),
+                         [](const testing::TestParamInfo<support::ClickTargetOptions::FirstRelease>& info) {
+                             return info.param == support::ClickTargetOptions::FirstRelease::hang
+                                        ? "Hangs"
+                                        : "EndsItsProcess";
+                         });
 
 TEST(LongInterval, ARunClicksOnceAndThenWaits) {
     std::vector<std::unique_ptr<support::ClickTarget>> targets;

@@ -80,12 +80,18 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
     }
     if (options.hang_on_click) start.arguments.push_back(L"--hang-on-click");
     for (const auto& [flag, length] : {std::pair{L"--first-press-loop", options.first_press_loop},
-                                       std::pair{L"--first-press-hang", options.first_press_hang}})
+                                       std::pair{L"--first-press-hang", options.first_press_hang},
+                                       std::pair{L"--press-loop", options.press_loop}})
         if (length.count() > 0) {
             start.arguments.push_back(flag);
             start.arguments.push_back(std::to_wstring(length.count()));
         }
     if (options.group_box) start.arguments.push_back(L"--group-box");
+    if (options.first_press_menu) start.arguments.push_back(L"--first-press-menu");
+    if (options.first_release == ClickTargetOptions::FirstRelease::hang)
+        start.arguments.push_back(L"--hang-on-first-release");
+    if (options.first_release == ClickTargetOptions::FirstRelease::exit)
+        start.arguments.push_back(L"--exit-on-first-release");
     if (options.busy_after_press.count() > 0) {
         start.arguments.push_back(L"--busy-after-press");
         start.arguments.push_back(std::to_wstring(options.busy_after_press.count()));

@@ -277,7 +277,13 @@ struct ClickTargetOptions {
     milliseconds busy_after_press{0};              // after each press, works this long taking no message
     milliseconds first_press_loop{0};              // the first press runs a message loop this long
     milliseconds first_press_hang{0};              // the first press takes no message for this long
-    bool group_box = false; // a group box, a check box inside it created after it, and a push button
+    bool group_box = false;        // a group box, a check box inside it created after it, and a push button
+    milliseconds press_loop{0};    // every press runs a message loop this long
+    bool first_press_menu = false; // the first press opens a popup menu and returns when it closes
+    // What the first release does once it has been logged: nothing, take no message for good, or end
+    // the process.
+    enum class FirstRelease { handled, hang, exit };
+    FirstRelease first_release = FirstRelease::handled;
 };
 
 // click_target.exe started with a fresh log; the constructor returns once its window exists.

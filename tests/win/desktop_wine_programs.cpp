@@ -1,0 +1,139 @@
+// Wine's own programs as click targets: regedit's value list clicked with the right button opens its
+// context menu once per pair, and its key tree clicked with the left button selects the key the click
+// falls on. Under Wine only: these are Wine's own programs, with the system's list and tree views.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Project/method/click_engine.h"
+#include "Project/method/click_type.h"
+#include "Project/src/globals/store.h"
+#include "Project/src/module/gui_start.h"
+#include "tests/win/support/program.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A visible menu of process pid, or nullptr.
+HWND open_menu(DWORD pid) {
+    struct Search {
+        DWORD pid;
+        HWND found;
+    } search{pid, nullptr};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            if (owner == s->pid && IsWindowVisible(window) && support::class_name(window) == L"#32768") {
+                s->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+class Regedit : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!support::running_under_wine()) GTEST_SKIP() << "Wine's own regedit";
+        program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click});
+        static std::once_flag started;
+        std::call_once(started, module::start_click_worker);
+        method::clear_cycle_click();
+        wchar_t folder[MAX_PATH] = {};
+        ASSERT_NE(GetWindowsDirectoryW(folder, MAX_PATH), 0u);
+        regedit_.emplace(std::wstring(folder) + L"\\regedit.exe");
+        ASSERT_TRUE(support::wait_until(
+            [&] {
+                main_ = support::find_top_window(L"RegEdit_RegEdit", std::nullopt, regedit_->pid());
+                return main_ != nullptr && IsWindowVisible(main_) &&
+                       (list_ = support::find_child(main_, L"SysListView32")) != nullptr &&
+                       (tree_ = support::find_child(main_, L"SysTreeView32")) != nullptr;
+            },
+            10s))
+            << "regedit showed no window with a list and a tree";
+    }
+    void TearDown() override {
+        method::clear_cycle_click();
+        Store::hwnd = 0;
+        support::wait_until([] { return false; }, 500ms);
+        if (regedit_) {
+            if (HWND menu = open_menu(regedit_->pid())) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            regedit_->terminate();
+        }
+        program_.reset();
+    }
+    void click(HWND window, const wchar_t* click_type, const wchar_t* interval) {
+        Store::hwnd = reinterpret_cast<platform::window_handle>(window);
+        method::radiobutton_value(click_type);
+        SetWindowTextW(Store::background_click_entry_var_time->handle(), interval);
+        method::cycle_click();
+        ASSERT_TRUE(Store::flag.load());
+    }
+
+    support::ScratchDir scratch_;
+    std::optional<support::Program> program_;
+    std::optional<support::Process> regedit_;
+    HWND main_ = nullptr, list_ = nullptr, tree_ = nullptr;
+};
+
+// The list waits for the button inside the press; the release ends that, the list asks regedit for its
+// context menu, and the press is handled when the menu is closed. A second release after it would open
+// the menu again at once.
+TEST_F(Regedit, TheValueListClickedWithTheRightButtonOpensOneContextMenuPerPair) {
+    click(list_, L"2", L"1.5");
+    std::vector<std::chrono::steady_clock::time_point> opened;
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (opened.size() < 4 && std::chrono::steady_clock::now() < give_up) {
+        HWND menu = nullptr;
+        if (!support::wait_until([&] { return (menu = open_menu(regedit_->pid())) != nullptr; }, 5s)) break;
+        opened.push_back(std::chrono::steady_clock::now());
+        PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        ASSERT_TRUE(support::wait_until([&] { return open_menu(regedit_->pid()) == nullptr; }, 5s))
+            << "the menu did not close";
+    }
+    method::clear_cycle_click();
+    ASSERT_EQ(opened.size(), 4u) << "the pairs stopped opening the menu";
+    // One menu per pair: each opens an interval after the last was closed, never right after it.
+    for (std::size_t i = 1; i < opened.size(); ++i)
+        EXPECT_GE(opened[i] - opened[i - 1], 1400ms) << "menu " << i << " opened right after the last";
+    // After the stop, no menu of a last release comes.
+    EXPECT_FALSE(support::wait_until([&] { return open_menu(regedit_->pid()) != nullptr; }, 2500ms));
+}
+
+TEST_F(Regedit, TheKeyTreeClickedWithTheLeftButtonSelectsTheKeyAtItsCorner) {
+    // The key under (0, 0) is the first one, the root; another is selected first.
+    const auto root = static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_NE(root, 0);
+    SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, root);
+    const auto child = static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, root));
+    ASSERT_NE(child, 0);
+    SendMessageW(tree_, TVM_SELECTITEM, TVGN_CARET, child);
+    ASSERT_EQ(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0), child);
+    click(tree_, L"1", L"0.3");
+    EXPECT_TRUE(support::wait_until(
+        [&] { return static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0)) == root; }, 5s))
+        << "the clicks did not select the key they fell on";
+    method::clear_cycle_click();
+    // Nothing waits for the button: the tree does not hold the mouse.
+    support::wait_until([] { return false; }, 800ms);
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(tree_, nullptr), &info));
+    EXPECT_EQ(info.hwndCapture, nullptr);
+}
+
+} // namespace
