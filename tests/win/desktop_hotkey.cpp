@@ -368,6 +368,9 @@ void hold_in_field(hotkey_test::Panel& panel, WORD vk, std::chrono::milliseconds
     const auto until = std::chrono::steady_clock::now() + hold;
     // The test's thread is the GUI thread: it runs the window while the key is held.
     support::wait_until([&] { return std::chrono::steady_clock::now() >= until; }, hold + 1000ms);
+    // However long the hold, the capture still waits for this key, in the field.
+    EXPECT_TRUE(platform::key_event_awaited()) << "the capture stopped waiting while the key was held";
+    EXPECT_EQ(GetFocus(), field) << "the capture left the field while the key was held";
     support::key_up(vk);
     EXPECT_TRUE(
         support::wait_until([&] { return !platform::key_event_awaited() && GetFocus() != field; }, 5000ms))

@@ -154,7 +154,13 @@ TEST_P(ReleaseWait, DoesNotReturnWhileTheKeyIsHeldAndReturnsOnItsRelease) {
         got = platform::wait_key_release(key.message_key, key.scan, key.extended, 10000ms);
         returned = true;
     });
-    ASSERT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 5000ms));
+    ASSERT_TRUE(
+        support::wait_until([&] { return platform::key_event_awaited() || returned.load(); }, 5000ms));
+    if (returned.load()) {
+        waiter.join();
+        support::key_up(key.pressed);
+        FAIL() << "the wait took the held key for one that is up";
+    }
     const std::uint64_t events = platform::keyboard_hook_event_count();
     support::key_down(key.pressed); // a repeat
     support::tap('Q');              // another key, pressed and released

@@ -410,6 +410,7 @@ TEST_F(Keyboard, TheProgramAsItStartsHasTheFocusOnTheFirstStopAndTabsInReadingOr
             places[key_of(widget->handle())] = {group->text(), widget->requested().x, widget->requested().y};
     auto place_of = [&](HWND control) {
         if (control == nullptr) return Place{L"(nothing)", 0, 0};
+        if (GetAncestor(control, GA_ROOT) == control) return main_window;
         const auto found = places.find(key_of(control));
         return found != places.end() ? found->second : Place{L"(a window of no widget)", 0, 0};
     };
