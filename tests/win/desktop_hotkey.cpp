@@ -18,6 +18,7 @@
 #include "Project/platform/keyboard_hook.h"
 #include "Project/platform/period_timer.h"
 #include "Project/src/module/background_click_group.h"
+#include "tests/win/support/std_capture.h"
 #include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"
 
@@ -444,6 +445,59 @@ TEST_F(Hotkey, APressWithinATenthOfASecondOfACaptureChangesNothingALaterOneCaptu
         EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(captured_at - ended).count(), 90);
     }
     EXPECT_TRUE(within) << "this machine never let a press follow a capture within 80 ms";
+}
+
+// A key pressed in the field while clicking runs is refused, and the refusal's 0.1 s settle is a
+// timer, not a wait: the window answers a question sent right after the key within the settle. A
+// machine that paused this test for longer has shown nothing, and the round is made again.
+TEST_F(Hotkey, ARefusalsSettleLeavesTheWindowAnswering) {
+    HWND main = hwnd_of(*panel.window);
+    panel.give_target(main);
+    ASSERT_TRUE(support::bring_to_front(main));
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    support::StdCapture capture(STD_OUTPUT_HANDLE);
+    std::string written;
+    long long fastest = -1;
+    for (int round = 0; round < 3 && (fastest < 0 || fastest >= 80); ++round) {
+        panel.field().focus();
+        ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
+        std::atomic<long long> answer_ms{-1};
+        std::atomic<bool> done{false};
+        std::thread finger([&] {
+            const auto pressed = std::chrono::steady_clock::now();
+            support::key_down(VK_F2);
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0)
+                answer_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - pressed)
+                                .count();
+            support::key_up(VK_F2);
+            done = true;
+        });
+        EXPECT_TRUE(support::wait_until([&] { return done.load(); }, 5000ms));
+        finger.join();
+        ASSERT_GE(answer_ms.load(), 0) << "the window did not answer within 2 s";
+        if (fastest < 0 || answer_ms.load() < fastest) fastest = answer_ms.load();
+        // The next round begins once a press is refused again, after this settle.
+        // The capture hands over what was written since the last look.
+        auto lines = [&] {
+            written += capture.text();
+            return std::count(written.begin(), written.end(), '\n');
+        };
+        const auto before = lines();
+        ASSERT_TRUE(support::wait_until(
+            [&] {
+                module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F2});
+                return lines() > before;
+            },
+            5000ms));
+    }
+    EXPECT_LT(fastest, 80) << "ms from the refused key to the window's answer, at best of the rounds";
+    written += capture.text();
+    EXPECT_NE(written.find("脚本启动中……"), std::string::npos);
+    EXPECT_EQ(panel.field().text(), L"X");
+    EXPECT_TRUE(Store::flag.load());
 }
 
 // What an input method does to a key pressed in a field that has an input context: the key-down
