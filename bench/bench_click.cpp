@@ -21,6 +21,7 @@
 #include "Project/method/click_engine.h"
 #include "Project/platform/precise_wait.h"
 #include "Project/src/globals/store.h"
+#include "tests/win/support/process_cpu.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -334,13 +335,15 @@ void cpu_figures(bool quick) {
 }
 
 // The whole program at rest (its click worker, hotkey watcher, keyboard hook and event loop), as a user
-// starts it: kestrova.exe in a scratch folder with its assets.
+// starts it: kestrova.exe in a scratch folder with its assets, by the system's own count of its
+// processor time (bench_rest has the figures in full).
 void program_figures(bool quick) {
     const double window_seconds = quick ? 2.0 : 10.0;
     support::ScratchDir scratch;
     support::ProcessOptions options;
     options.working_directory = scratch.path().wstring();
     options.capture_output = true;
+    support::ProcessorTimeMeter meter(support::program_path());
     support::Process program(support::program_path(), options);
     if (!support::wait_until(
             [&] { return support::find_top_window(std::nullopt, L"Kestrova", program.pid()); }, 10s)) {
@@ -349,22 +352,23 @@ void program_figures(bool quick) {
     }
     // Past the start-up work, so that the window measures the program at rest.
     Sleep(1000);
-    const std::int64_t cpu_start = process_cpu_100ns(program.handle());
-    if (cpu_start == 0) {
-        // Its start-up alone takes processor time; none means the system reports none for other processes.
-        std::printf(
-            "(c2) kestrova.exe at rest: not measurable here, the system reports no processor time for "
-            "another process\n");
+    const std::optional<double> cpu_start = meter.attach(program.handle()) ? meter.seconds() : std::nullopt;
+    if (!cpu_start) {
+        std::printf("(c2) kestrova.exe at rest: not measured (%s)\n", meter.why().c_str());
         program.terminate();
         return;
     }
     const std::int64_t start = platform::performance_counter();
     Sleep(static_cast<DWORD>(window_seconds * 1000));
     const double wall = ticks_to_seconds(platform::performance_counter() - start);
-    const double percent =
-        static_cast<double>(process_cpu_100ns(program.handle()) - cpu_start) / 1e7 / wall * 100;
-    std::printf("(c2) kestrova.exe at rest over %.0f s: %.3f%% of one core (goal < 1%%: %s)\n",
-                window_seconds, percent, percent < 1 ? "met" : "MISSED");
+    const std::optional<double> cpu_end = meter.seconds();
+    if (!cpu_end) {
+        std::printf("(c2) kestrova.exe at rest: not measured (the system stopped reporting it)\n");
+    } else {
+        const double percent = (*cpu_end - *cpu_start) / wall * 100;
+        std::printf("(c2) kestrova.exe at rest over %.0f s: %.3f%% of one core by %s (goal < 0.3%%: %s)\n",
+                    window_seconds, percent, meter.why().c_str(), percent < 0.3 ? "met" : "MISSED");
+    }
     program.terminate();
 }
 

@@ -218,6 +218,27 @@ std::wstring key_name(std::uint32_t virtual_key, std::uint32_t scan_code, bool e
     return name_of_virtual_key(virtual_key, scan_code, extended);
 }
 
+bool edits_a_number(std::uint32_t key) {
+    if (key >= vk::digit_0 && key <= vk::digit_9) return true;
+    if (key >= vk::numpad0 && key <= vk::numpad9) return true;
+    if (key >= vk::end && key <= vk::down) return true; // End, Home and the arrows
+    switch (key) {
+    case vk::decimal:
+    case vk::oem_period:
+    case vk::add:
+    case vk::oem_plus:
+    case vk::subtract:
+    case vk::oem_minus:
+    case 'E':
+    case vk::space:
+    case vk::back:
+    case vk::delete_:
+        return true;
+    default:
+        return false;
+    }
+}
+
 std::wstring upper(std::wstring_view text) {
     std::wstring result(text);
     for (wchar_t& c : result) {

@@ -23,6 +23,12 @@ namespace logic {
 // name is never a hotkey.
 std::wstring key_name(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended);
 
+// Whether the key, by its virtual-key code, can edit a number typed into a field: a digit of the
+// main block or the keypad, the point, plus and minus keys of either, E (of an exponent), Space,
+// Backspace, Delete, Home, End and the four arrows. The plus, minus and point keys are the ones
+// Windows names so on every keyboard layout.
+bool edits_a_number(std::uint32_t virtual_key);
+
 // Upper case of a key name or a field text, for comparison (ASCII letters only; other text unchanged).
 std::wstring upper(std::wstring_view text);
 

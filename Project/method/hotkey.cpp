@@ -48,7 +48,39 @@ template <class Look> auto read_in_force(Look look) noexcept(noexcept(look(nullp
     return look(in_force.current.load(std::memory_order_seq_cst));
 }
 
+// The hotkey field's text as the GUI thread last gave it. The watcher looks at the version alone in
+// a cycle where nothing changed; the text is copied, under the lock, only after a change. Never
+// destroyed, for the same reason as the text in force.
+struct FieldText {
+    std::mutex lock;
+    std::wstring text;
+    std::atomic<std::uint64_t> version{0};
+    std::atomic<std::uint64_t> in_force{0}; // the version last put in force
+};
+FieldText& field_text = *new FieldText;
+
+void put_field_text_in_force() {
+    if (field_text.version.load(std::memory_order_acquire) ==
+        field_text.in_force.load(std::memory_order_relaxed))
+        return;
+    std::wstring text;
+    std::uint64_t version;
+    {
+        std::lock_guard guard(field_text.lock);
+        text = field_text.text;
+        version = field_text.version.load(std::memory_order_relaxed);
+    }
+    put_hotkey_in_force(logic::upper(text));
+    field_text.in_force.store(version, std::memory_order_relaxed);
+}
+
 } // namespace
+
+void set_hotkey_field_text(std::wstring_view text) {
+    std::lock_guard guard(field_text.lock);
+    field_text.text.assign(text);
+    field_text.version.fetch_add(1, std::memory_order_release);
+}
 
 void on_release_callback(std::wstring_view key_name) noexcept {
     const bool hotkey = read_in_force([key_name](const std::wstring* text) noexcept {
@@ -82,21 +114,18 @@ bool start_hotkey_watch() {
 bool hotkey_poll_cycle() {
     // Taken and cleared in one step: a release that comes after it is the next cycle's request.
     const bool request = Store::on_release_callback_flag.exchange(false, std::memory_order_acq_rel);
-    std::wstring text;
-    // One hand-over does both: the request is decided by `flag` as the GUI thread sees it, in line
-    // with the start and stop buttons, and the field is read after the request has run.
-    const bool served = toolkit::run_on_gui_thread([&] {
-        if (request) {
+    // The request is decided by `flag` as the GUI thread sees it, in line with the start and stop
+    // buttons; only a request wakes that thread.
+    if (request && !toolkit::run_on_gui_thread([] {
             if (Store::flag.load()) {
                 clear_cycle_click();
             } else {
                 cycle_click();
             }
-        }
-        text = Store::background_click_entry_var_hotkey->text();
-    });
-    if (!served) return false;
-    put_hotkey_in_force(logic::upper(text));
+        }))
+        return false;
+    // After the request has run, as the field would have been read after it.
+    put_field_text_in_force();
     return true;
 }
 

@@ -25,8 +25,13 @@ bool start_hotkey_watch();
 // release callback never waits for it; it may wait for a release callback that has begun.
 void put_hotkey_in_force(std::wstring text);
 // One poll cycle without its sleep: takes a pending hotkey request and hands the stop or the start
-// request to the GUI thread, then reads the hotkey field again and puts its text in force.
+// request to the GUI thread, then puts the hotkey field's text in force. A cycle without a request
+// wakes no other thread: the field's text is read where set_hotkey_field_text left it.
 bool hotkey_poll_cycle();
+
+// The hotkey field's text, given on the GUI thread each time it changes, for the watcher's cycles
+// to read without a message to the window's thread.
+void set_hotkey_field_text(std::wstring_view text);
 
 // The hotkey in force: the hotkey field's text in upper case as the watcher read it last; null before
 // the first read.

@@ -146,7 +146,22 @@ bool start_hook() noexcept {
 // context carries VK_PROCESSKEY, and only its scan code still names the key.
 std::uint32_t real_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept {
     if (virtual_key != VK_PROCESSKEY || scan_code == 0) return virtual_key;
-    return MapVirtualKeyW(scan_code | (extended ? 0xE000u : 0u), MAPVK_VSC_TO_VK_EX);
+    const UINT mapped = MapVirtualKeyW(scan_code | (extended ? 0xE000u : 0u), MAPVK_VSC_TO_VK_EX);
+    // The right Ctrl and Alt share their scan codes with the left ones and differ by the prefix
+    // alone, which Wine's mapping passes over (it gives the left key for both): the side is the
+    // extended flag's, as Windows maps it.
+    switch (mapped) {
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+        return extended ? VK_RCONTROL : VK_LCONTROL;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+        return extended ? VK_RMENU : VK_LMENU;
+    default:
+        return mapped;
+    }
 }
 
 // The key as a low-level hook reports it: the hook sees the left and right Shift, Ctrl and Alt where
@@ -199,13 +214,13 @@ void set_key_release_handler(key_release_handler handler) noexcept {
 }
 
 key_release_watch::key_release_watch(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
-                                     std::chrono::milliseconds limit)
+                                     std::optional<std::chrono::milliseconds> limit)
     : key_(sided_key(virtual_key, scan_code, extended) & 0xFF), either_side_(either_side(key_)) {
     release_event();
     // Counted in before the count is read, so the hook sets the event for a release after that read.
     waiters.fetch_add(1, std::memory_order_seq_cst);
     releases_at_start_ = releases_by_key[key_].load(std::memory_order_acquire);
-    deadline_ = std::chrono::steady_clock::now() + limit;
+    if (limit) deadline_ = std::chrono::steady_clock::now() + *limit;
 }
 
 key_release_watch::~key_release_watch() {
@@ -219,7 +234,7 @@ std::optional<key_release> key_release_watch::look() const {
     // it passed before the watch began, or the key was never down, or the hook is gone. A key of a
     // pair is held while either side reads held: Wine keeps an injected right Shift as the left one.
     if (!held(static_cast<int>(key_)) && !held(static_cast<int>(either_side_))) return key_release::not_held;
-    if (std::chrono::steady_clock::now() >= deadline_) return key_release::limit_passed;
+    if (deadline_ && std::chrono::steady_clock::now() >= *deadline_) return key_release::limit_passed;
     return std::nullopt;
 }
 
@@ -258,6 +273,10 @@ std::uint64_t keyboard_hook_losses() noexcept {
 
 void remove_keyboard_hook() noexcept {
     if (const HHOOK hook = live_hook.load(std::memory_order_acquire)) UnhookWindowsHookEx(hook);
+}
+
+std::uint32_t message_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept {
+    return real_key(virtual_key, scan_code, extended);
 }
 
 std::wstring key_event_name(std::uint32_t message_key, std::uint32_t scan_code, bool extended) {

@@ -34,8 +34,9 @@ enum class key_release { passed, not_held, limit_passed };
 // by its scan code), and asked whenever it suits the caller. Any thread may keep one.
 class key_release_watch {
   public:
+    // Without a limit the watch waits for as long as the key is held.
     key_release_watch(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,
-                      std::chrono::milliseconds limit);
+                      std::optional<std::chrono::milliseconds> limit = std::nullopt);
     ~key_release_watch();
     key_release_watch(const key_release_watch&) = delete;
     key_release_watch& operator=(const key_release_watch&) = delete;
@@ -44,14 +45,14 @@ class key_release_watch {
     // release has reached the hook since the watch began; `not_held` as soon as the system holds the
     // key up, so also when its release passed before the watch began, when no real key was pressed (a
     // posted key-down message) and when the hook is gone; `limit_passed` when the key is still held
-    // after limit. Repeated presses of a held key change nothing.
+    // after the limit, if there is one. Repeated presses of a held key change nothing.
     std::optional<key_release> look() const;
 
   private:
     std::uint32_t key_;
     std::uint32_t either_side_; // VK_SHIFT, VK_CONTROL or VK_MENU for a key of such a pair, else key_
     std::uint32_t releases_at_start_;
-    std::chrono::steady_clock::time_point deadline_;
+    std::optional<std::chrono::steady_clock::time_point> deadline_;
 };
 
 // Waits on the calling thread for what a key_release_watch made now would say.
@@ -71,6 +72,10 @@ std::uint64_t keyboard_hook_losses() noexcept;
 // Removes the live hook as Windows removes one that answered too late, without telling the hook's
 // thread, and returns once it is gone. Lets a test see the renewal bring it back.
 void remove_keyboard_hook() noexcept;
+
+// The key of a key-down message: its virtual key, or for a key an input method took (VK_PROCESSKEY)
+// the key its scan code names.
+std::uint32_t message_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept;
 
 // The name the hook gives a key as the system reports it. Injected keys may come with scan code 0;
 // the scan code and the extended flag are then derived from the virtual key. A key-down message

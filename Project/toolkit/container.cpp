@@ -20,13 +20,31 @@ void set_focus_order(const std::vector<const Window*>& in_order) {
 }
 
 void Container::order_focus_by_rows() {
+    // A radio button that is not chosen has no tab stop (the system takes it away as it unchecks the
+    // button), yet the arrow keys reach it: it keeps its place beside the others of its choice.
     std::vector<const Widget*> stops;
     for (const auto& child : children_)
-        if ((GetWindowLongPtrW(child->handle(), GWL_STYLE) & WS_TABSTOP) != 0) stops.push_back(child.get());
+        if ((GetWindowLongPtrW(child->handle(), GWL_STYLE) & WS_TABSTOP) != 0 ||
+            dynamic_cast<const RadioButton*>(child.get()) != nullptr)
+            stops.push_back(child.get());
     std::stable_sort(stops.begin(), stops.end(), [](const Widget* a, const Widget* b) {
         if (a->requested().y != b->requested().y) return a->requested().y < b->requested().y;
         return a->requested().x < b->requested().x;
     });
+    // The dialog manager moves the arrow keys within a group: from a control with WS_GROUP up to the
+    // next one. Each control is a group of its own, but the radio buttons of one choice, which follow
+    // each other, share the group of the first: the arrows move and choose among them as in a dialog,
+    // and on any other control they move nothing.
+    const RadioButton* previous_radio = nullptr;
+    for (const Widget* widget : stops) {
+        const auto* radio = dynamic_cast<const RadioButton*>(widget);
+        const bool joins = radio != nullptr && previous_radio != nullptr && radio->variable_ != nullptr &&
+                           radio->variable_ == previous_radio->variable_;
+        HWND handle = widget->handle();
+        const LONG_PTR style = GetWindowLongPtrW(handle, GWL_STYLE);
+        SetWindowLongPtrW(handle, GWL_STYLE, joins ? style & ~WS_GROUP : style | WS_GROUP);
+        previous_radio = radio;
+    }
     set_focus_order(std::vector<const Window*>(stops.begin(), stops.end()));
 }
 
@@ -76,7 +94,7 @@ RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& 
     auto& radio =
         static_cast<RadioButton&>(adopt(std::unique_ptr<RadioButton>(new RadioButton(
                                             this, style, &variable, std::move(value), std::move(on_choose))),
-                                        WC_BUTTONW, text, WS_TABSTOP | BS_RADIOBUTTON,
+                                        WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
                                         detail::font_for(detail::FontRole::message, layout_rate_, text)));
     radio.sync();
     return radio;

@@ -116,20 +116,12 @@ void Entry::refuse_keys(std::function<bool(const KeyPress&)> refused) {
     if (refused_) watch_keys();
 }
 
-bool Entry::has_focus() const {
-    return GetFocus() == window_;
-}
-
 void Entry::on_key_press(std::function<void()> handler) {
     if (!handler) {
         on_key_press(std::function<void(const KeyPress&)>());
         return;
     }
     on_key_press([handler = std::move(handler)](const KeyPress&) { handler(); });
-}
-
-void Entry::focus() {
-    SetFocus(window_);
 }
 
 void Entry::show_variable() {
@@ -144,6 +136,7 @@ bool Entry::on_command(unsigned code) {
     variable_->value_ = text();
     for (Entry* other : variable_->entries_)
         if (other != this) other->show_variable();
+    variable_->notify();
     return true;
 }
 

@@ -30,6 +30,26 @@ std::intptr_t MainWindow::on_message(unsigned message, std::uintptr_t wparam, st
     case WM_CLOSE:
         close();
         return 0;
+    case WM_ACTIVATE:
+        // As a dialog does: the focus leaves with the window and comes back with it to where the user
+        // left it, and the first time to the first control that Tab reaches, so that Enter and Space
+        // work before any click. The window itself keeps the focus it was given on purpose.
+        if (LOWORD(wparam) == WA_INACTIVE) {
+            HWND focus = GetFocus();
+            if (focus == window_ || (focus != nullptr && IsChild(window_, focus))) focus_ = focus;
+            break;
+        }
+        if (HIWORD(wparam) == 0) {
+            HWND restore = focus_;
+            if (restore == nullptr || !IsWindow(restore) || !IsWindowVisible(restore) ||
+                !IsWindowEnabled(restore))
+                restore = GetNextDlgTabItem(window_, nullptr, FALSE);
+            if (restore != nullptr) {
+                SetFocus(restore);
+                return 0;
+            }
+        }
+        break;
     case WM_DESTROY:
         if (detail::loop_running()) PostQuitMessage(0);
         return 0;

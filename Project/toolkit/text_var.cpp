@@ -17,6 +17,7 @@ void TextVar::set(std::wstring_view value) {
         value_.assign(value);
         for (Entry* entry : entries_)
             entry->show_variable();
+        notify();
     }
     for (RadioButton* radio : radios_)
         radio->sync();

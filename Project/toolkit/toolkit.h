@@ -101,6 +101,9 @@ class Widget : public Window {
     std::wstring text() const;
     // The size the widget takes when placed without one, in pixels.
     virtual Geometry natural_size() const;
+    // Gives the widget the keyboard focus.
+    void focus();
+    bool has_focus() const;
 
   protected:
     explicit Widget(Container* parent) : parent_(parent) {}
@@ -150,9 +153,6 @@ class Entry : public Widget {
     // Keys for which refused returns true do not type: neither their presses nor the characters they
     // make reach the field.
     void refuse_keys(std::function<bool(const KeyPress&)> refused);
-    // Gives the field the keyboard focus.
-    void focus();
-    bool has_focus() const;
 
   private:
     friend class Container;
@@ -385,6 +385,7 @@ class MainWindow : public Window, public Container {
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     platform::unique_icon big_icon_;
     platform::unique_icon small_icon_;
+    HWND focus_ = nullptr; // where the focus was when the window last lost it
     // Declared after the icons, so it goes first: the window shows them until it is destroyed. Empty
     // once the window is destroyed, by whoever destroys it.
     platform::unique_window owned_;
@@ -411,10 +412,17 @@ class TextVar {
     void set(unsigned long long value);
     void set(double value);
     void set(platform::point value);
+    // Runs changed with the new value after every change, whether set here or typed into a bound
+    // field; one observer, replaced by the next call.
+    void on_change(std::function<void(const std::wstring&)> changed) { changed_ = std::move(changed); }
 
   private:
     friend class Entry;
     friend class RadioButton;
+    void notify() const {
+        if (changed_) changed_(value_);
+    }
+    std::function<void(const std::wstring&)> changed_;
     std::wstring value_;
     std::vector<Entry*> entries_;
     std::vector<RadioButton*> radios_;

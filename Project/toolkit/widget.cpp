@@ -32,6 +32,14 @@ std::wstring Widget::text() const {
     return platform::window_text(platform::number_of(window_));
 }
 
+void Widget::focus() {
+    SetFocus(window_);
+}
+
+bool Widget::has_focus() const {
+    return GetFocus() == window_;
+}
+
 Geometry Widget::natural_size() const {
     RECT r{};
     GetWindowRect(window_, &r);

@@ -250,3 +250,17 @@ TEST(Upper, AsciiLettersOnly) {
 }
 
 } // namespace
+
+// The keys that can edit an interval, and only those: every other key pressed as the hotkey in the
+// interval field is kept from it.
+TEST(EditsANumber, ExactlyTheDigitPointSignExponentSpaceAndMovingKeys) {
+    std::set<std::uint32_t> editing{
+        VK_SPACE, VK_BACK,    VK_DELETE,     VK_HOME, VK_END,      VK_LEFT,     VK_RIGHT,     VK_UP,
+        VK_DOWN,  VK_DECIMAL, VK_OEM_PERIOD, VK_ADD,  VK_OEM_PLUS, VK_SUBTRACT, VK_OEM_MINUS, 'E'};
+    for (std::uint32_t key = '0'; key <= '9'; ++key)
+        editing.insert(key);
+    for (std::uint32_t key = VK_NUMPAD0; key <= VK_NUMPAD9; ++key)
+        editing.insert(key);
+    for (std::uint32_t key = 0; key <= 0xFF; ++key)
+        EXPECT_EQ(logic::edits_a_number(key), editing.count(key) == 1) << std::hex << "virtual key 0x" << key;
+}

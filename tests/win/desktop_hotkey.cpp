@@ -17,6 +17,8 @@
 #include "Project/method/hotkey.h"
 #include "Project/platform/keyboard_hook.h"
 #include "Project/platform/period_timer.h"
+#include "Project/src/module/background_click_group.h"
+#include "tests/win/support/std_capture.h"
 #include "tests/win/support/support.h"
 #include "tests/win/test_hotkey_panel.h"
 
@@ -49,13 +51,17 @@ class Hotkey : public ::testing::Test {
     // Presses key in the focused hotkey field and releases it once the capture waits for it; returns
     // when the capture has returned. The press arrives as WM_KEYDOWN at the field while this thread
     // pumps messages, and the capture then holds this thread until the release.
+    // The capture looks for the release every 10 ms: the focus leaves the field well within 300 ms
+    // of it, which a look every second would not.
     void capture(WORD vk) {
         panel.field().focus();
         ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
         std::atomic<bool> released{false};
+        std::atomic<std::chrono::steady_clock::time_point> released_at{};
         std::thread finger([&] {
             support::key_down(vk);
             if (support::wait_until([] { return platform::key_event_awaited(); }, 5000ms)) {
+                released_at = std::chrono::steady_clock::now();
                 support::key_up(vk);
                 released = true;
             } else {
@@ -63,15 +69,21 @@ class Hotkey : public ::testing::Test {
             }
         });
         // The capture ends by moving the focus away from the field.
+        std::chrono::steady_clock::time_point left_at{};
         const bool done = support::wait_until(
             [&] {
-                return released.load() && !platform::key_event_awaited() &&
-                       GetFocus() != hwnd_of(panel.field());
+                if (!released.load() || platform::key_event_awaited() || GetFocus() == hwnd_of(panel.field()))
+                    return false;
+                left_at = std::chrono::steady_clock::now();
+                return true;
             },
             5000ms);
         finger.join();
         ASSERT_TRUE(released.load()) << "the capture never waited for the key";
         ASSERT_TRUE(done);
+        EXPECT_LE(std::chrono::duration_cast<std::chrono::milliseconds>(left_at - released_at.load()).count(),
+                  300)
+            << "the focus left the field this many ms after the key's release";
     }
 
     hotkey_test::Panel panel{hotkey_test::Panel::Shown::yes};
@@ -357,6 +369,9 @@ void hold_in_field(hotkey_test::Panel& panel, WORD vk, std::chrono::milliseconds
     const auto until = std::chrono::steady_clock::now() + hold;
     // The test's thread is the GUI thread: it runs the window while the key is held.
     support::wait_until([&] { return std::chrono::steady_clock::now() >= until; }, hold + 1000ms);
+    // However long the hold, the capture still waits for this key, in the field.
+    EXPECT_TRUE(platform::key_event_awaited()) << "the capture stopped waiting while the key was held";
+    EXPECT_EQ(GetFocus(), field) << "the capture left the field while the key was held";
     support::key_up(vk);
     EXPECT_TRUE(
         support::wait_until([&] { return !platform::key_event_awaited() && GetFocus() != field; }, 5000ms))
@@ -379,29 +394,139 @@ TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCap
     EXPECT_EQ(*method::hotkey_in_force(), L"F2");
 }
 
-// Beyond the capture's bound a key held is no capture: field and hotkey stay, the window answers.
-TEST_F(Hotkey, AKeyHeldLongerThanTheCapturesBoundLeavesFieldAndHotkeyAsTheyWere) {
+// The capture waits for the key's release however long it is held (here beyond the five seconds
+// an earlier bound allowed), with the window answering all along.
+TEST_F(Hotkey, AKeyHeldInTheFieldForSixSecondsIsStillCapturedOnItsRelease) {
     ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F4, 6000ms, unanswered, asked));
     EXPECT_LE(unanswered, 1) << "messages unanswered one after another, of " << asked
                              << " sent while the key was held";
-    EXPECT_EQ(panel.field().text(), L"X");
+    EXPECT_EQ(panel.field().text(), L"F4");
     ASSERT_TRUE(method::hotkey_poll_cycle());
-    EXPECT_EQ(*method::hotkey_in_force(), L"X");
+    EXPECT_EQ(*method::hotkey_in_force(), L"F4");
     EXPECT_FALSE(Store::flag.load());
 }
 
+// A capture settles for 0.1 s as a refusal does: a press in the field within it changes nothing, and
+// a press after it is captured.
+TEST_F(Hotkey, APressWithinATenthOfASecondOfACaptureChangesNothingALaterOneCaptures) {
+    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    using clock = std::chrono::steady_clock;
+    // The press right after the capture must come within the settle; a machine that paused this test
+    // for longer has shown nothing, and the round is made again.
+    bool within = false;
+    for (int round = 0; round < 3 && !within; ++round) {
+        panel.var_hotkey().set(L"X");
+        ASSERT_NO_FATAL_FAILURE(capture(VK_F2));
+        const clock::time_point ended = clock::now();
+        ASSERT_EQ(panel.field().text(), L"F2");
+        panel.field().focus();
+        module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F3});
+        within = clock::now() - ended < 80ms;
+        if (!within) continue;
+        // A press that is taken begins its watch for the key's release before it returns.
+        EXPECT_FALSE(platform::key_event_awaited()) << "a press within the settle began a capture";
+        EXPECT_EQ(panel.field().text(), L"F2");
+        // Later presses are captured; the first that is comes only after the settle.
+        clock::time_point captured_at{};
+        EXPECT_TRUE(support::wait_until(
+            [&] {
+                if (panel.field().text() == L"F3") {
+                    captured_at = clock::now();
+                    return true;
+                }
+                panel.field().focus();
+                module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F3});
+                return false;
+            },
+            2000ms))
+            << "no press after the settle was captured";
+        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(captured_at - ended).count(), 90);
+    }
+    EXPECT_TRUE(within) << "this machine never let a press follow a capture within 80 ms";
+}
+
+// A key pressed in the field while clicking runs is refused, and the refusal's 0.1 s settle is a
+// timer, not a wait: the window answers a question sent right after the key within the settle. A
+// machine that paused this test for longer has shown nothing, and the round is made again.
+TEST_F(Hotkey, ARefusalsSettleLeavesTheWindowAnswering) {
+    HWND main = hwnd_of(*panel.window);
+    panel.give_target(main);
+    ASSERT_TRUE(support::bring_to_front(main));
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    support::StdCapture capture(STD_OUTPUT_HANDLE);
+    std::string written;
+    long long fastest = -1;
+    for (int round = 0; round < 3 && (fastest < 0 || fastest >= 80); ++round) {
+        panel.field().focus();
+        ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
+        std::atomic<long long> answer_ms{-1};
+        std::atomic<bool> done{false};
+        std::thread finger([&] {
+            const auto pressed = std::chrono::steady_clock::now();
+            support::key_down(VK_F2);
+            DWORD_PTR result = 0;
+            if (SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &result) != 0)
+                answer_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - pressed)
+                                .count();
+            support::key_up(VK_F2);
+            done = true;
+        });
+        EXPECT_TRUE(support::wait_until([&] { return done.load(); }, 5000ms));
+        finger.join();
+        ASSERT_GE(answer_ms.load(), 0) << "the window did not answer within 2 s";
+        if (fastest < 0 || answer_ms.load() < fastest) fastest = answer_ms.load();
+        // The next round begins once a press is refused again, after this settle.
+        // The capture hands over what was written since the last look.
+        auto lines = [&] {
+            written += capture.text();
+            return std::count(written.begin(), written.end(), '\n');
+        };
+        const auto before = lines();
+        ASSERT_TRUE(support::wait_until(
+            [&] {
+                module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F2});
+                return lines() > before;
+            },
+            5000ms));
+    }
+    EXPECT_LT(fastest, 80) << "ms from the refused key to the window's answer, at best of the rounds";
+    written += capture.text();
+    EXPECT_NE(written.find("脚本启动中……"), std::string::npos);
+    EXPECT_EQ(panel.field().text(), L"X");
+    EXPECT_TRUE(Store::flag.load());
+}
+
 // What an input method does to a key pressed in a field that has an input context: the key-down
-// message carries VK_PROCESSKEY, with the real key's scan code.
+// message carries VK_PROCESSKEY, with the real key's scan code and extended flag.
 LRESULT CALLBACK as_an_input_method(int code, WPARAM removed, LPARAM data) {
     auto& message = *reinterpret_cast<MSG*>(data);
-    if (code == HC_ACTION && removed == PM_REMOVE && message.message == WM_KEYDOWN)
+    if (code == HC_ACTION && removed == PM_REMOVE &&
+        (message.message == WM_KEYDOWN || message.message == WM_SYSKEYDOWN))
         message.wParam = VK_PROCESSKEY;
     return CallNextHookEx(nullptr, code, removed, data);
 }
 
-TEST_F(Hotkey, TheFieldTakesNoInputMethodAndAKeyItTookIsNamedFromItsScanCode) {
+struct TakenKey {
+    const char* what;
+    WORD vk;
+    const wchar_t* name;
+};
+
+void PrintTo(const TakenKey& key, std::ostream* out) {
+    *out << key.what;
+}
+
+class InputMethod : public Hotkey, public ::testing::WithParamInterface<TakenKey> {};
+
+// The right Ctrl and the right Alt differ from the left ones only by the extended flag, and Delete
+// from the keypad's point by it too: the key an input method took is named from its scan code with
+// the extended prefix.
+TEST_P(InputMethod, TheFieldTakesNoInputMethodAndAKeyItTookIsNamedFromItsScanCode) {
+    const TakenKey& key = GetParam();
     HWND field = hwnd_of(panel.field());
     // A key field has no input context: an input method composes nothing in it.
     HIMC context = ImmGetContext(field);
@@ -413,14 +538,20 @@ TEST_F(Hotkey, TheFieldTakesNoInputMethodAndAKeyItTookIsNamedFromItsScanCode) {
     platform::unique_hook hook(
         SetWindowsHookExW(WH_GETMESSAGE, as_an_input_method, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(hook);
-    capture(VK_F2);
+    capture(key.vk);
     hook.reset();
-    EXPECT_EQ(panel.field().text(), L"F2");
-    // The release compared with X raised no request; after the cycle F2 is in force.
+    EXPECT_EQ(panel.field().text(), key.name);
+    // The release compared with X raised no request; after the cycle the key is in force.
     EXPECT_FALSE(Store::on_release_callback_flag.load());
     ASSERT_TRUE(method::hotkey_poll_cycle());
     EXPECT_FALSE(Store::flag.load());
-    EXPECT_EQ(*method::hotkey_in_force(), L"F2");
+    EXPECT_EQ(*method::hotkey_in_force(), key.name);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, InputMethod,
+    testing::Values(TakenKey{"F2", VK_F2, L"F2"}, TakenKey{"RightCtrl", VK_RCONTROL, L"CTRL_R"},
+                    TakenKey{"RightAlt", VK_RMENU, L"ALT_R"}, TakenKey{"Delete", VK_DELETE, L"DELETE"}),
+    [](const testing::TestParamInfo<TakenKey>& info) { return std::string(info.param.what); });
 
 } // namespace

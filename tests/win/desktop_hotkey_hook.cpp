@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -127,28 +128,60 @@ TEST_F(KeyboardHook, PressesAreNoReleases) {
     EXPECT_EQ(last_release(), L"X");
 }
 
+struct HeldKey {
+    const char* what;
+    WORD pressed;     // the key the finger holds, as SendInput names it
+    WORD message_key; // the key as the window's key-down message names it
+    WORD scan;        // and its scan code
+    bool extended;
+};
+
+void PrintTo(const HeldKey& key, std::ostream* out) {
+    *out << key.what;
+}
+
+class ReleaseWait : public KeyboardHook, public ::testing::WithParamInterface<HeldKey> {};
+
 // The wait for one key's release: the key's own release ends it, its repeated presses and other
-// keys do not, and a key the system holds up ends it at once.
-TEST_F(KeyboardHook, TheWaitForAReleaseEndsWithThatKeysReleaseOnly) {
-    const WORD scan = static_cast<WORD>(MapVirtualKeyW(VK_F3, MAPVK_VK_TO_VSC));
-    support::key_down(VK_F3);
+// keys do not. A window sees one virtual key for both Ctrl keys and both Shift keys: the side is in
+// the extended flag (Ctrl) and in the scan code (Shift), and the wait must follow that side.
+TEST_P(ReleaseWait, DoesNotReturnWhileTheKeyIsHeldAndReturnsOnItsRelease) {
+    const HeldKey& key = GetParam();
+    support::key_down(key.pressed);
     std::atomic<platform::key_release> got{platform::key_release::limit_passed};
     std::atomic<bool> returned{false};
     std::thread waiter([&] {
-        got = platform::wait_key_release(VK_F3, scan, false, 10000ms);
+        got = platform::wait_key_release(key.message_key, key.scan, key.extended, 10000ms);
         returned = true;
     });
-    ASSERT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 5000ms));
+    ASSERT_TRUE(
+        support::wait_until([&] { return platform::key_event_awaited() || returned.load(); }, 5000ms));
+    if (returned.load()) {
+        waiter.join();
+        support::key_up(key.pressed);
+        FAIL() << "the wait took the held key for one that is up";
+    }
     const std::uint64_t events = platform::keyboard_hook_event_count();
-    support::key_down(VK_F3); // a repeat
-    support::tap('Q');        // another key, pressed and released
+    support::key_down(key.pressed); // a repeat
+    support::tap('Q');              // another key, pressed and released
     ASSERT_TRUE(hook_saw(events, 3));
-    EXPECT_FALSE(returned.load());
-    support::key_up(VK_F3);
-    support::must_return("wait_key_release for F3 after its release", 5000ms, [&] { waiter.join(); });
+    // Long enough for the wait's own look at the key's state (every 20 ms) to have run.
+    support::wait_until([&] { return returned.load(); }, 100ms);
+    EXPECT_FALSE(returned.load()) << "the wait returned while the key was held";
+    support::key_up(key.pressed);
+    support::must_return(std::string("wait_key_release after the release of ") + key.what, 5000ms,
+                         [&] { waiter.join(); });
     EXPECT_EQ(got.load(), platform::key_release::passed);
     EXPECT_FALSE(platform::key_event_awaited());
 }
+
+INSTANTIATE_TEST_SUITE_P(Keys, ReleaseWait,
+                         testing::Values(HeldKey{"F3", VK_F3, VK_F3, 0x3D, false},
+                                         HeldKey{"RightCtrl", VK_RCONTROL, VK_CONTROL, 0x1D, true},
+                                         HeldKey{"RightShift", VK_RSHIFT, VK_SHIFT, 0x36, false}),
+                         [](const testing::TestParamInfo<HeldKey>& info) {
+                             return std::string(info.param.what);
+                         });
 
 TEST_F(KeyboardHook, TheWaitForAKeyNotHeldEndsAtOnce) {
     const std::uint64_t events = platform::keyboard_hook_event_count();

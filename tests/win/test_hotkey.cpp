@@ -90,9 +90,9 @@ LRESULT CALLBACK count_reads(HWND window, UINT message, WPARAM w, LPARAM l) {
     return CallWindowProcW(field_procedure, window, message, w, l);
 }
 
-// From its own thread the watcher neither reads the field nor runs a request itself: both are
-// handed to the GUI thread, and the cycle returns once they have run there.
-TEST_F(Watcher, ACycleOnTheWatchersThreadRunsItsWidgetWorkOnTheGuiThread) {
+// From its own thread the watcher runs no request itself: it is handed to the GUI thread, and the
+// cycle returns once it has run there. The field's new text is in force without a read of the field.
+TEST_F(Watcher, ACycleOnTheWatchersThreadRunsItsRequestOnTheGuiThreadAndReadsNoField) {
     field_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
         hotkey_test::hwnd_of(panel.field()), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&count_reads)));
     reads = 0;
@@ -109,9 +109,38 @@ TEST_F(Watcher, ACycleOnTheWatchersThreadRunsItsWidgetWorkOnTheGuiThread) {
     EXPECT_TRUE(support::wait_until([&] { return done.load(); }, std::chrono::milliseconds(5000)));
     watcher.join();
     EXPECT_TRUE(served.load());
-    EXPECT_GE(reads.load(), 1);
+    EXPECT_EQ(reads.load(), 0);
     EXPECT_EQ(sent_reads.load(), 0);
     EXPECT_EQ(*method::hotkey_in_force(), L"F2");
+}
+
+// At rest the watcher's cycle wakes the window's thread not at all: cycles on the watcher's thread
+// run to their end while the GUI thread takes no message, and a change of the field is in force
+// after the next of them.
+TEST_F(Watcher, CyclesWithoutARequestNeedNothingOfTheGuiThread) {
+    std::atomic<int> cycles{0};
+    std::atomic<bool> served{true};
+    auto run_cycles = [&](int n) {
+        const platform::unique_kernel_handle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        std::thread watcher([&] {
+            for (int i = 0; i < n; ++i) {
+                served = served && method::hotkey_poll_cycle();
+                ++cycles;
+            }
+            SetEvent(done.get());
+        });
+        // This thread, the GUI thread, waits without taking any message.
+        const bool ended = WaitForSingleObject(done.get(), 5000) == WAIT_OBJECT_0;
+        // A watcher held up by a hand-over is let go, so that the test can end.
+        if (!ended) support::wait_until([&] { return cycles.load() == n; }, std::chrono::milliseconds(5000));
+        watcher.join();
+        return ended;
+    };
+    EXPECT_TRUE(run_cycles(100)) << "the cycles waited for the GUI thread; " << cycles.load() << " ran";
+    EXPECT_TRUE(served.load());
+    panel.var_hotkey().set(L"F7");
+    EXPECT_TRUE(run_cycles(1));
+    EXPECT_EQ(*method::hotkey_in_force(), L"F7");
 }
 
 TEST_F(Watcher, EveryReleaseTurnsTheRequestOnOrOff) {

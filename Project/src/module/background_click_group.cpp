@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/logic/key_names.h"
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
 #include "Project/platform/debug_output.h"
@@ -47,9 +48,15 @@ class click_panel_view final : public method::click_view {
     void show_time_tip(bool shown) override { show(time_tip_, shown, time_tip_at); }
     void show_hwnd_tip(bool shown) override { show(hwnd_tip_, shown, hwnd_tip_at); }
     void show_running(bool running) override {
-        // The button that comes is shown before the other goes, so the place is never empty.
-        show(running ? stop_ : start_, true, start_stop_at);
-        show(running ? start_ : stop_, false, start_stop_at);
+        toolkit::Button& coming = running ? stop_ : start_;
+        toolkit::Button& going = running ? start_ : stop_;
+        // The button that comes is shown before the other goes, so the place is never empty. A user
+        // who pressed the one that goes by keyboard finds the focus on the one that comes, so that a
+        // second Space undoes the first; a focus elsewhere, or in another program, stays where it is.
+        const bool focus_goes_along = going.has_focus();
+        show(coming, true, start_stop_at);
+        if (focus_goes_along) coming.focus();
+        show(going, false, start_stop_at);
     }
 
   private:
@@ -120,18 +127,26 @@ void background_click_group_module() {
                                                    {"btn_style", L"primary"}}},
                                              });
 
+    // The watcher reads the hotkey field's text in every cycle; it is handed over as it changes, so
+    // that a cycle costs the window's thread nothing.
+    toolkit::TextVar& var_hotkey = *builder.get_local_vars().at(L"var_hotkey");
+    var_hotkey.on_change([](const std::wstring& text) { method::set_hotkey_field_text(text); });
     builder.get_local_vars().at(L"var_time")->set(1);
-    builder.get_local_vars().at(L"var_hotkey")->set(L"X");
+    var_hotkey.set(L"X");
+    method::set_hotkey_field_text(var_hotkey.get());
 
     toolkit::Entry* entry_var_hotkey = builder.entry_value.at(L"entry_var_hotkey");
     entry_var_hotkey->on_key_press(
         [&builder](const toolkit::KeyPress& key) { module::get_key_value(builder, key); });
 
-    // The hotkey works while the interval field has the focus too; there it only starts and stops
-    // clicking, and types nothing into the interval.
+    // The hotkey works while the interval field has the focus too. A hotkey that cannot edit an
+    // interval (X, F8) types nothing there; one that can (a digit, the point, Backspace) still edits
+    // it, or the interval could not be typed at all. Either way its release starts or stops clicking.
     toolkit::Entry* entry_var_time = builder.entry_value.at(L"entry_var_time");
     entry_var_time->refuse_keys([](const toolkit::KeyPress& key) noexcept {
         try {
+            if (logic::edits_a_number(platform::message_key(key.virtual_key, key.scan_code, key.extended)))
+                return false;
             const std::optional<std::wstring> hotkey = method::hotkey_in_force();
             return hotkey && !hotkey->empty() &&
                    platform::key_event_name(key.virtual_key, key.scan_code, key.extended) == *hotkey;

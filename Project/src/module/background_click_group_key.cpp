@@ -25,10 +25,6 @@ using std::chrono::milliseconds;
 // After a capture, and after a refusal, the field takes no key for this long: a step of the capture
 // ends only then. The window answers meanwhile.
 constexpr milliseconds settle{100};
-// A release that never reaches this program (a key swallowed by another program's hook, one held
-// across a desktop switch) must not keep the capture open for good; a key held longer than this is no
-// capture at all.
-constexpr milliseconds longest_hold{5000};
 // How often the GUI thread looks whether the key has come up; the hook counts its release at once.
 constexpr milliseconds release_look{10};
 
@@ -73,11 +69,10 @@ bool still_in_field(const Capture& c) {
            c.field != nullptr && c.field->has_focus();
 }
 
-void finish(Capture& c, platform::key_release released) {
+void finish(Capture& c) {
     // Set only now that the hook has passed the release on, so the release that ends the capture
     // is compared with the hotkey still in force.
-    if (!c.name.empty() && released != platform::key_release::limit_passed)
-        c.builder->get_local_vars().at(L"var_hotkey")->set(logic::upper(c.name));
+    if (!c.name.empty()) c.builder->get_local_vars().at(L"var_hotkey")->set(logic::upper(c.name));
     Store::background_click_entry_var_hotkey = c.builder->entry_value.at(L"entry_var_hotkey");
     // Away from the field, so that further keys start no capture until the user clicks into it
     // again.
@@ -85,15 +80,14 @@ void finish(Capture& c, platform::key_release released) {
     settle_then_idle(c);
 }
 
-// Ends the capture when its key has come up or its bound has passed; false while it waits.
+// Ends the capture when its key has come up; false while it waits.
 bool look_for_release(Capture& c) {
     if (!still_in_field(c)) {
         to_idle(c);
         return true;
     }
-    const std::optional<platform::key_release> released = c.watch->look();
-    if (!released) return false;
-    finish(c, *released);
+    if (!c.watch->look()) return false;
+    finish(c);
     return true;
 }
 
@@ -137,7 +131,10 @@ void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
         // force, so that this release is compared with it. A release that passed before the field saw
         // the press (a press and release sent together) or a press no key made (a posted message)
         // ends it at once.
-        c.watch.emplace(key.virtual_key, key.scan_code, key.extended, longest_hold);
+        // However long the key is held: the window answers meanwhile. A release that never reaches the
+        // hook (swallowed by another program's hook, or made on another desktop) still ends the
+        // capture, since the system then holds the key up.
+        c.watch.emplace(key.virtual_key, key.scan_code, key.extended);
         c.builder = &builder;
         c.field = builder.entry_value.at(L"entry_var_hotkey");
         c.step = Capture::Step::waiting;
