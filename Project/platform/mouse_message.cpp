@@ -170,7 +170,10 @@ send_result mouse_sender::send(window_handle window, mouse_button button, button
     const std::int64_t spin_end =
         start + static_cast<std::int64_t>(answer_spin_seconds * performance_frequency());
     do {
-        if (const auto result = finished()) return *result;
+        if (const auto result = finished()) {
+            ++answered_awake_;
+            return *result;
+        }
     } while (performance_counter() < spin_end);
     for (;;) {
         // The answer wakes the wait: the window and its thread are looked at only while none has come.

@@ -63,8 +63,10 @@ class mouse_sender {
     // release. Pending messages of windows that are gone are forgotten.
     void settle();
 
-    // How many times a send has slept while it waited for an answer, since the sender was made.
+    // How many times a send has slept while it waited for an answer, and how many sends found their
+    // answer before they slept, since the sender was made.
     std::uint64_t sleeping_waits() const noexcept { return sleeping_waits_; }
+    std::uint64_t answered_awake() const noexcept { return answered_awake_; }
 
     // The system's callback on this thread: the message numbered sequence has been handled.
     void note_answer(std::uint64_t sequence) noexcept;
@@ -88,6 +90,7 @@ class mouse_sender {
     std::vector<message> messages_;
     std::uint64_t next_sequence_ = 1;
     std::uint64_t sleeping_waits_ = 0;
+    std::uint64_t answered_awake_ = 0;
     std::int64_t next_look_ = 0; // counter ticks: when settle next looks at the pending windows
     waitable_timer timer_;
 };
