@@ -483,7 +483,9 @@ bool run_on_gui_thread(const std::function<void()>& work);
 enum class Question { plain, warning };
 
 // A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
-bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain);
+// detail, when given, is a line of its own under the message, in the same face.
+bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain,
+                std::wstring_view detail = {});
 
 // A modal notice of a failure, with the error icon and an OK button; returns when it is closed.
 // Throws platform::error when the box cannot be shown.
