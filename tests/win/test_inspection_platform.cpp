@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -427,6 +428,41 @@ TEST(PictureFile, AReaderAlwaysGetsAWholePictureWhileAnotherCopyRewritesIt) {
     EXPECT_EQ(other, 0) << "reads that gave neither picture";
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u) << "writes that failed";
+}
+
+} // namespace
+
+namespace {
+
+// A read-only picture is one the user wants kept: no waiting mends it, so a write fails at once even
+// with the patience of start-up, and the file keeps its picture.
+TEST(PictureFile, AWriteOverAReadOnlyFileFailsWellWithinALongPatienceAndKeepsTheFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         (L"kestrova_read_only_" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::wstring file = (folder / L"icon.png").wstring();
+    const auto opaque = [](std::uint8_t grey) {
+        return logic::pixel_buffer{
+            2,
+            2,
+            {grey, grey, grey, 255, grey, grey, grey, 255, grey, grey, grey, 255, grey, grey, grey, 255}};
+    };
+    const logic::pixel_buffer kept = opaque(0x40);
+    platform::write_png(file, kept, true);
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    const logic::pixel_buffer other = opaque(0xC0);
+    constexpr std::chrono::milliseconds patience{2000};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(platform::write_png(file, other, true, patience), platform::error);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), patience.count() / 4) << "the write waited for a read-only file";
+    EXPECT_EQ(platform::read_image_file(file).bgra, kept.bgra);
+
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace
