@@ -43,7 +43,35 @@ void register_frame_class() {
 
 } // namespace
 
-void ScreenFrame::show_around(platform::rect around, int thickness) {
+namespace {
+
+// What of wanted the frame may cover: the part on the screen, and never a whole monitor. A topmost
+// window that covers a monitor is taken for a full-screen program: Windows' task bar then gives way to
+// it, and Wine hands it to the window manager, whose wait for it to go, with none running, holds the
+// thread two seconds. So a frame around such a window (the desktop, a maximised one) is drawn a pixel
+// short at its right and bottom.
+platform::rect frame_place(platform::rect wanted) {
+    RECT r{wanted.left, wanted.top, wanted.right, wanted.bottom};
+    const RECT screen{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                      GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                      GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    if (!IntersectRect(&r, &r, &screen)) return {0, 0, 0, 0};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    if (GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        const RECT& m = monitor.rcMonitor;
+        if (r.left <= m.left && r.top <= m.top && r.right >= m.right && r.bottom >= m.bottom) {
+            r.right = m.right - 1;
+            r.bottom = m.bottom - 1;
+        }
+    }
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+} // namespace
+
+void ScreenFrame::show_around(platform::rect wanted, int thickness) {
+    const platform::rect around = frame_place(wanted);
     const int width = around.right - around.left;
     const int height = around.bottom - around.top;
     if (width <= 0 || height <= 0) {

@@ -296,8 +296,10 @@ class ScreenFrame {
     ScreenFrame(const ScreenFrame&) = delete;
     ScreenFrame& operator=(const ScreenFrame&) = delete;
 
-    // Shows the frame with its outer edge on the screen rectangle around, thickness pixels wide; hides
-    // it for an empty rectangle. Throws platform::error when the system refuses.
+    // Shows the frame with its outer edge on the screen rectangle around, thickness pixels wide: the
+    // part of it on the screen, and a pixel short at the right and bottom where it would cover a whole
+    // monitor. Hides it for a rectangle with nothing on the screen. Throws platform::error when the
+    // system refuses.
     void show_around(platform::rect around, int thickness);
     void hide() noexcept;
     // Null until the first show.

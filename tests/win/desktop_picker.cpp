@@ -306,7 +306,15 @@ TEST_F(Drag, WhileTheFinderIsHeldAFrameSurroundsTheWindowTheFieldsShowAndTheRele
         EXPECT_NE(in_field, frame) << "the picker found its own frame at step " << step;
         EXPECT_TRUE(IsWindowVisible(frame)) << "step " << step;
         const RECT around = support::screen_rect(frame);
-        const RECT framed = support::screen_rect(in_field);
+        // The part of the window on the screen; a pixel short at the right and bottom for one that
+        // covers the whole screen, as the desktop does.
+        RECT framed = support::screen_rect(in_field);
+        const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        IntersectRect(&framed, &framed, &screen);
+        if (EqualRect(&framed, &screen)) {
+            --framed.right;
+            --framed.bottom;
+        }
         EXPECT_TRUE(EqualRect(&around, &framed))
             << "step " << step << ": the frame is at " << around.left << ", " << around.top << ", "
             << around.right << ", " << around.bottom << ", the window the field shows at " << framed.left

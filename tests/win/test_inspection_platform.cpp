@@ -161,6 +161,12 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     EXPECT_EQ(ex_style & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE),
               WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE);
 
+    // Around the whole screen, as around the desktop: a pixel short at the right and bottom, so that
+    // the system never takes the frame for a full-screen program.
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    frame.show_around({-50, -50, cx + 50, cy + 50}, 3);
+    EXPECT_EQ(platform::window_rect(number(frame.handle())), (platform::rect{0, 0, cx - 1, cy - 1}));
+
     frame.hide();
     EXPECT_FALSE(IsWindowVisible(frame.handle()));
     // An empty rectangle, as a window that has gone gives, hides it too.
