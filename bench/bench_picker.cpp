@@ -337,6 +337,27 @@ int main() {
     const double moving_bare =
         measure("two windows of another process, the pointer moving between them", {target, caption});
 
+    // The finder's frame alone, moved between the rectangles of the same two windows as in the moving
+    // runs above: its share of a moving run.
+    {
+        toolkit::ScreenFrame frame;
+        const RECT a = support::screen_rect(WindowFromPoint(target));
+        const RECT b = support::screen_rect(WindowFromPoint(caption));
+        std::vector<double> moves;
+        for (int i = 0; i < runs + 20; ++i) {
+            const RECT& r = i % 2 == 0 ? a : b;
+            const auto start = clock_type::now();
+            frame.show_around({r.left, r.top, r.right, r.bottom}, 3);
+            const double took = micros(clock_type::now() - start);
+            support::pump_messages();
+            if (i >= 20) moves.push_back(took);
+        }
+        const Figures moved = figures(moves);
+        std::printf("the finder's frame moved between the same two windows, %d moves: median %.1f   p99 %.1f "
+                    "microseconds, %.1f %% of a moving run's bare steps\n",
+                    runs, moved.median, moved.p99, 100.0 * moved.median / moving_bare);
+    }
+
     const double fourteen_plain = measure_fields(program.window(), runs);
     // With the pointer moving, every run changes all fourteen fields: no picker can take less than the
     // bare steps and fourteen changes of a plain EDIT.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Project/logic/command_line.h"
+#include "Project/logic/end_question.h"
 #include "Project/logic/path_folder.h"
 #include "Project/platform/console.h"
 #include "Project/platform/debug_output.h"
@@ -91,9 +92,14 @@ void set_down() {
 
 void kill() {
     try {
-        // The question comes first, with or without a target. Ending a process cannot be undone, so
-        // Enter alone answers no.
-        if (!toolkit::ask_yes_no(L"提示", L"是否关闭该进程？", toolkit::Question::warning)) return;
+        // The question comes first, with or without a target, and says under its message what a yes
+        // ends. Ending a process cannot be undone, so Enter alone answers no.
+        const logic::end_target state = !have_target()                      ? logic::end_target::none
+                                        : Store::process_identity.running() ? logic::end_target::running
+                                                                            : logic::end_target::ended;
+        if (!toolkit::ask_yes_no(L"提示", L"是否关闭该进程？", toolkit::Question::warning,
+                                 logic::end_question_detail(state, Store::p_bin, Store::process_id)))
+            return;
         if (!have_target()) return;
         // Once the picked process has ended, its ID, and the image name too, may belong to another
         // program: nothing is ended then.

@@ -32,6 +32,7 @@ using unique_snapshot = unique_handle<HANDLE, close_kernel_handle, -1>;
 using unique_file = unique_handle<HANDLE, close_kernel_handle, -1>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
 using unique_pen = unique_handle<HPEN, delete_gdi_object>;
+using unique_region = unique_handle<HRGN, delete_gdi_object>;
 using unique_hook = unique_handle<HHOOK, detail::unhook>;
 using unique_reg_key = unique_handle<HKEY, detail::close_key>;
 // Text that FormatMessageW allocated with FORMAT_MESSAGE_ALLOCATE_BUFFER.

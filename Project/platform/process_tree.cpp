@@ -1,8 +1,8 @@
 // The tree is found in the system's list of processes (the Toolhelp snapshot gives each process's
 // parent ID) and proven with handles: every member is opened before anything is ended, and held until the
 // whole tree has been ended, so that no ID of the tree can pass to another process meanwhile. Creation
-// times (GetProcessTimes) tell a real child from a process whose parent ID only happens to be that of a
-// member: the parent must be older than the child.
+// times (GetProcessTimes, read through the handle that is kept) tell a real child from a process whose
+// parent ID only happens to be that of a member; the search itself is logic::grow_process_tree.
 #include "Project/platform/process_tree.h"
 
 #include <windows.h>
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "Project/logic/process_tree.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 
@@ -50,15 +51,10 @@ struct member {
     bool ended = false;
 };
 
-struct listed {
-    DWORD id;
-    DWORD parent;
-};
-
-std::vector<listed> list_processes() {
+std::vector<logic::listed_process> list_processes() {
     unique_snapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) throw_last_error("CreateToolhelp32Snapshot");
-    std::vector<listed> processes;
+    std::vector<logic::listed_process> processes;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
@@ -73,31 +69,28 @@ const member* find(const std::vector<member>& tree, DWORD id) noexcept {
     return nullptr;
 }
 
-// Adds to tree every process of the list that descends from a member. Whether one was left for a later
-// round: a process created no earlier than the list was read may hold the ID of a listed process that
-// ended after the reading, and so is taken only from a list read after it.
-bool add_descendants(std::vector<member>& tree, const std::vector<listed>& processes, std::uint64_t read_at) {
-    bool deferred = false;
-    for (bool grew = true; grew;) {
-        grew = false;
-        for (const listed& p : processes) {
-            if (find(tree, p.id) != nullptr) continue;
-            const member* parent = find(tree, p.parent);
-            if (parent == nullptr) continue;
-            unique_kernel_handle handle(OpenProcess(member_access, FALSE, p.id));
+// Adds to tree the processes of one reading of the list that descend from a member, each held by the
+// handle its creation time was read through. Whether one was left for a later reading.
+bool add_descendants(std::vector<member>& tree, const std::vector<logic::listed_process>& processes,
+                     std::uint64_t read_at) {
+    std::vector<logic::tree_member> known;
+    known.reserve(tree.size());
+    for (const member& m : tree)
+        known.push_back({m.id, m.created});
+    std::vector<member> opened;
+    const logic::tree_growth growth =
+        logic::grow_process_tree(known, processes, read_at, [&](std::uint32_t id) -> std::uint64_t {
+            unique_kernel_handle handle(OpenProcess(member_access, FALSE, id));
             // Gone already, or not ours to end.
-            if (!handle) continue;
+            if (!handle) return 0;
             const std::uint64_t born = created(handle.get());
-            if (parent->created == 0 || born == 0 || born <= parent->created) continue;
-            if (born >= read_at) {
-                deferred = true;
-                continue;
-            }
-            tree.push_back(member{p.id, std::move(handle), born});
-            grew = true;
-        }
-    }
-    return deferred;
+            opened.push_back(member{id, std::move(handle), born});
+            return born;
+        });
+    for (const logic::tree_member& added : growth.added)
+        for (member& m : opened)
+            if (m.id == added.id && m.handle) tree.push_back(std::move(m));
+    return growth.deferred;
 }
 
 } // namespace

@@ -43,11 +43,12 @@ std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::i
         }
         return 0;
     case WM_LBUTTONUP:
-        dragging_ = false;
+        // Releasing the capture sends WM_CAPTURECHANGED, which ends the drag.
         if (GetCapture() == window) ReleaseCapture();
+        end_drag();
         return 0;
     case WM_CAPTURECHANGED:
-        dragging_ = false;
+        end_drag();
         return 0;
     case WM_ERASEBKGND:
         return TRUE;
@@ -81,6 +82,16 @@ void Canvas::add_image(Image& image, double x, double y) {
 
 void Canvas::on_drag_motion(std::function<void()> handler) {
     drag_motion_ = std::move(handler);
+}
+
+void Canvas::on_drag_end(std::function<void()> handler) {
+    drag_end_ = std::move(handler);
+}
+
+void Canvas::end_drag() {
+    if (!dragging_) return;
+    dragging_ = false;
+    if (drag_end_) drag_end_();
 }
 
 void Canvas::repaint() {

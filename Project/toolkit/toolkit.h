@@ -264,6 +264,8 @@ class Canvas : public Widget {
     // Pointer motion while the left button, pressed over the canvas, is held: the mouse is captured at
     // the press, so motion keeps arriving over other windows and processes until the release.
     void on_drag_motion(std::function<void()> handler);
+    // The end of that drag: the release of the button, or the loss of the mouse to another window.
+    void on_drag_end(std::function<void()> handler);
     void repaint();
 
   private:
@@ -273,6 +275,7 @@ class Canvas : public Widget {
         : Widget(parent), width_(width), height_(height), border_(border), cursor_(cursor) {}
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     void paint(HDC device);
+    void end_drag();
     bool dragging_ = false;
     unsigned long last_motion_ = 0;
     double width_, height_;
@@ -280,6 +283,32 @@ class Canvas : public Widget {
     Cursor cursor_;
     std::vector<Item> items_;
     std::function<void()> drag_motion_;
+    std::function<void()> drag_end_;
+};
+
+// A frame on the screen around a rectangle, over every window, of a few pixels' border and nothing
+// inside it. It takes no mouse input (the system's hit testing passes through it, WindowFromPoint
+// included, at its border too), never takes the focus or activates, and moves no other window in the
+// stacking order. Its window is made at the first show and destroyed with the object.
+class ScreenFrame {
+  public:
+    ScreenFrame() = default;
+    ScreenFrame(const ScreenFrame&) = delete;
+    ScreenFrame& operator=(const ScreenFrame&) = delete;
+
+    // Shows the frame with its outer edge on the screen rectangle around, thickness pixels wide: the
+    // part of it on the screen, and a pixel short at the right and bottom where it would cover a whole
+    // monitor. Hides it for a rectangle with nothing on the screen. Throws platform::error when the
+    // system refuses.
+    void show_around(platform::rect around, int thickness);
+    void hide() noexcept;
+    // Null until the first show.
+    HWND handle() const noexcept { return window_.get(); }
+
+  private:
+    platform::unique_window window_;
+    bool shown_ = false;
+    platform::rect shown_around_{};
 };
 
 class Group;
@@ -464,7 +493,9 @@ bool run_on_gui_thread(const std::function<void()>& work);
 enum class Question { plain, warning };
 
 // A modal question with yes and no; true for yes. Throws platform::error when the box cannot be shown.
-bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain);
+// detail, when given, is a line of its own under the message, in the same face.
+bool ask_yes_no(std::wstring_view title, std::wstring_view message, Question kind = Question::plain,
+                std::wstring_view detail = {});
 
 // A modal notice of a failure, with the error icon and an OK button; returns when it is closed.
 // Throws platform::error when the box cannot be shown.

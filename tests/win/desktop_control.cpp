@@ -2,9 +2,12 @@
 // tree, and bringing the target window to the front.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "Project/method/target_actions.h"
@@ -72,6 +75,65 @@ TEST_F(Kill, WithoutTargetStillAsksAndYesStartsNothing) {
     EXPECT_TRUE(answer.answered()) << "the question is asked without a target too";
     EXPECT_TRUE(StartRecorder::starts.empty());
 }
+
+// Under its fixed message the question says what a yes ends, in the user's words, or that nothing
+// will end: before any pick, and once the picked process has ended since the pick.
+enum class Picked { nothing, running, ended };
+
+struct QuestionCase {
+    const char* label;
+    Picked picked;
+    std::wstring p_bin;
+    std::wstring detail; // with 〈id〉 for the picked process's ID
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class KillQuestion : public TargetReset, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(KillQuestion, NamesUnderItsMessageWhatAYesEnds) {
+    StartRecorder starts;
+    std::uint32_t id = 0;
+    if (GetParam().picked != Picked::nothing) {
+        stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
+        id = stand_ins.back()->root_id();
+        set_stand_in_target(0x1234, GetParam().p_bin, id, id);
+    } else {
+        set_stand_in_target(0, L"", 0);
+    }
+    if (GetParam().picked == Picked::ended) {
+        platform::unique_kernel_handle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
+        ASSERT_TRUE(process && TerminateProcess(process.get(), 1));
+        ASSERT_TRUE(
+            support::wait_until([] { return !Store::process_identity.running(); }, milliseconds(10000)));
+    }
+    std::wstring detail = GetParam().detail;
+    if (const std::size_t at = detail.find(L"〈id〉"); at != std::wstring::npos)
+        detail.replace(at, 4, std::to_wstring(id));
+
+    BoxAnswer answer(IDNO);
+    method::kill();
+    ASSERT_TRUE(answer.answered());
+    EXPECT_TRUE(answer.message_shown()) << "the fixed message stays a control of its own";
+    EXPECT_EQ(answer.other_texts(), std::vector<std::wstring>{detail});
+    // Drawn with its glyphs, whole, between the message and the buttons.
+    EXPECT_EQ(answer.other_texts_problems(), "");
+    EXPECT_TRUE(answer.message_readable());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KillQuestion,
+    ::testing::Values(
+        QuestionCase{"running", Picked::running, L"C:\\Windows\\notepad.exe",
+                     L"notepad.exe（进程 ID 〈id〉）及其启动的程序将被强制结束，未保存的内容会丢失。"},
+        QuestionCase{"running_in_a_folder_with_spaces", Picked::running, L"D:\\下载\\后台 工具\\kestrova.exe",
+                     L"kestrova.exe（进程 ID 〈id〉）及其启动的程序将被强制结束，未保存的内容会丢失。"},
+        QuestionCase{"ended_since_the_pick", Picked::ended, L"C:\\Windows\\notepad.exe",
+                     L"notepad.exe（进程 ID 〈id〉）已经结束，不会结束任何程序。"},
+        QuestionCase{"no_target", Picked::nothing, L"", L"尚未选取目标窗口，不会结束任何程序。"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 // The box of the question as it comes up, read from another thread: its default button and its icon;
 // then Enter is pressed in it, as a user who answers with the keyboard alone does.
@@ -264,6 +326,48 @@ INSTANTIATE_TEST_SUITE_P(Table, KillTree,
                                            TreeCase{"taskkill_that_fails", Taskkill::failing}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The runs of taskkill and the end of the tree are waited for on a thread of their own: with a taskkill
+// that takes about 3 s, kill returns at once and the window answers meanwhile.
+TEST_F(Kill, ASlowTaskkillLeavesTheWindowAnswering) {
+    const std::wstring hold = L"kestrova-slow-taskkill-" + std::to_wstring(GetCurrentProcessId());
+    platform::unique_kernel_handle release(CreateEventW(nullptr, TRUE, FALSE, hold.c_str()));
+    ASSERT_TRUE(release);
+    control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_HOLD", hold.c_str());
+    control_test::ProcessTree picked(0);
+    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    toolkit::MainWindow window;
+    window.show();
+    const HWND shown = window.handle();
+
+    // The runs end about 3 s after kill is called. Once one has started, and so after the yes, the
+    // window is asked whether it answers, as the system asks before it calls a window hung.
+    std::atomic<bool> asked{false}, answered{false};
+    std::atomic<std::chrono::steady_clock::time_point> run_seen{};
+    BoxAnswer answer(IDYES);
+    std::thread ender([&] {
+        WaitForSingleObject(release.get(), 3000);
+        SetEvent(release.get());
+    });
+    std::thread asker([&] {
+        support::wait_until([&] { return recorder.runs() >= 1; }, milliseconds(20000));
+        run_seen = std::chrono::steady_clock::now();
+        DWORD_PTR result = 0;
+        answered = SendMessageTimeoutW(shown, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result) != 0;
+        asked = true;
+    });
+    method::kill();
+    const auto returned = std::chrono::steady_clock::now();
+    const bool asked_in_time = support::wait_until([&] { return asked.load(); }, milliseconds(10000));
+    ender.join();
+    asker.join();
+    ASSERT_TRUE(answer.answered());
+    // A run is seen a moment after it starts; kill returns right after it starts the runs.
+    EXPECT_LT(std::chrono::duration_cast<milliseconds>(returned - run_seen.load()).count(), 1000)
+        << "kill waited for the runs of taskkill";
+    EXPECT_TRUE(asked_in_time && answered.load()) << "the window did not answer while the runs lasted";
+    EXPECT_TRUE(picked.all_end_within(milliseconds(20000))) << "the picked process still runs";
+}
+
 // A taskkill that ends the picked process leaves the tool nothing to end: the process ends with the exit
 // code that taskkill gave it.
 TEST_F(Kill, ATaskkillThatWorksLeavesTheToolNothingToEnd) {
@@ -341,6 +445,33 @@ TEST_F(Foreground, SetTopOnAChildControlBringsItsTopLevelWindowToTheFront) {
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
+}
+
+// A control picked in a dialog that the program's main window owns: the dialog is the control's root
+// and comes to the front, not the main window that owns it (the root owner), which would leave the
+// dialog behind or hidden.
+TEST_F(Foreground, SetTopOnAControlOfAnOwnedDialogBringsTheDialogNotItsOwner) {
+    support::ProcessOptions options;
+    options.arguments = {L"owned_dialog", L"-1400", L"-1100", L"400", L"300"};
+    support::Process program(support::fixture_path(L"layered_controls"), options);
+    HWND owner = nullptr, dialog = nullptr, control = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            owner = support::find_top_window(std::nullopt, L"layered owned_dialog", program.pid());
+            dialog = support::find_top_window(std::nullopt, L"owned dialog", program.pid());
+            control = dialog == nullptr ? nullptr : support::find_child(dialog, L"Edit", L"target");
+            return owner != nullptr && control != nullptr && IsWindowVisible(dialog);
+        },
+        milliseconds(20000)))
+        << "layered_controls did not show its dialog";
+    ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
+    SetForegroundWindow(own());
+    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    set_stand_in_target(reinterpret_cast<platform::window_handle>(control), L"C:\\x.exe", program.pid());
+    method::set_top();
+    EXPECT_TRUE(support::wait_until([&] { return GetForegroundWindow() == dialog; }, milliseconds(5000)))
+        << "the foreground window is " << GetForegroundWindow() << ", the owner " << owner << ", the dialog "
+        << dialog;
 }
 
 // A window that has gone since the pick: Windows refuses, and nothing is said.

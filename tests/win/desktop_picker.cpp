@@ -7,10 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Project/gui/gui.h"
 #include "Project/platform/image_file.h"
@@ -96,7 +98,7 @@ class Drag : public testing::Test {
     // Moves the held pointer to `to` in steps; at every step the picker has shown the new position,
     // also over windows of other processes, where the motion arrives only because the finder holds
     // the mouse.
-    void drag_to(POINT to, int steps = 6) {
+    void drag_to(POINT to, int steps = 6, const std::function<void(int)>& at_each_step = {}) {
         const POINT from = support::center_of(finder());
         for (int i = 1; i <= steps; ++i) {
             const POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
@@ -116,6 +118,7 @@ class Drag : public testing::Test {
                 milliseconds(10000)))
                 << "step " << i << " to " << p.x << ", " << p.y << "; the field shows "
                 << testing::PrintToString(field(L"var_point"));
+            if (at_each_step) at_each_step(i);
         }
     }
 
@@ -229,6 +232,120 @@ INSTANTIATE_TEST_SUITE_P(
                     SpotCase{"PlainButton", Spot::push_button_beside_it},
                     SpotCase{"WindowOutsideAnyGroupBox", Spot::window_outside_any_control}),
     [](const testing::TestParamInfo<SpotCase>& info) { return info.param.name; });
+
+// Where other programs lay controls over one another: the control the mouse would reach is picked, not
+// what lies over it and lets the mouse through, not the panel that holds it, not a disabled one.
+struct LayeredCase {
+    const char* name;
+    const wchar_t* layout;
+};
+
+void PrintTo(const LayeredCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragToALayeredControl : public Drag, public testing::WithParamInterface<LayeredCase> {};
+
+TEST_P(DragToALayeredControl, PicksTheControlTheMouseWouldReach) {
+    support::ProcessOptions options;
+    options.arguments = {GetParam().layout, L"860", L"520", L"380", L"300"};
+    support::Process program(support::fixture_path(L"layered_controls"), options);
+    const std::wstring title = std::wstring(L"layered ") + GetParam().layout;
+    HWND window = nullptr, expected = nullptr;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            window = support::find_top_window(std::nullopt, title, program.pid());
+            expected = window == nullptr ? nullptr : support::find_child(window, L"Button", L"target");
+            return expected != nullptr && IsWindowVisible(window);
+        },
+        milliseconds(20000)))
+        << "layered_controls did not show " << testing::PrintToString(title);
+    keep_on_top(window);
+
+    press_on_finder();
+    drag_to(support::center_of(expected));
+    release();
+
+    const auto handle = reinterpret_cast<window_handle>(expected);
+    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(handle))
+        << "picked " << support::class_name(reinterpret_cast<HWND>(std::stoull(field(L"var_hwnd")))) << " "
+        << testing::PrintToString(
+               support::window_text(reinterpret_cast<HWND>(std::stoull(field(L"var_hwnd")))));
+    EXPECT_EQ(Store::hwnd.load(), handle);
+    EXPECT_EQ(Store::process_id, program.pid());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DragToALayeredControl,
+    testing::Values(LayeredCase{"CheckBoxUnderATransparentOverlay", L"transparent_overlay"},
+                    LayeredCase{"ControlInAPanelInsideAGroupBox", L"panel_in_group"},
+                    LayeredCase{"EnabledControlUnderADisabledOne", L"disabled_over_enabled"}),
+    [](const testing::TestParamInfo<LayeredCase>& info) { return info.param.name; });
+
+// The frame around what the fields show: at every step of a drag over a check box inside a window it
+// surrounds the window whose handle the field shows, which is never the frame itself; the release
+// takes it away.
+TEST_F(Drag, WhileTheFinderIsHeldAFrameSurroundsTheWindowTheFieldsShowAndTheReleaseRemovesIt) {
+    support::ClickTargetOptions options;
+    options.title = L"nested";
+    options.rect = RECT{860, 520, 1240, 820};
+    options.group_box = true;
+    support::ClickTarget target(options);
+    keep_on_top(target.hwnd());
+    const HWND inner = target.check_box();
+    const POINT over_inner = support::center_of(inner);
+    const POINT over_outer{support::screen_rect(target.group_box()).left + 20,
+                           support::screen_rect(target.hwnd()).bottom - 40};
+    std::vector<HWND> shown;
+    const auto frame_surrounds_what_the_field_shows = [&](int step) {
+        const HWND in_field = reinterpret_cast<HWND>(std::stoull(field(L"var_hwnd")));
+        shown.push_back(in_field);
+        ASSERT_NE(module::pointer_frame, nullptr) << "no frame at step " << step;
+        const HWND frame = module::pointer_frame->handle();
+        ASSERT_NE(frame, nullptr) << "no frame at step " << step;
+        EXPECT_NE(in_field, frame) << "the picker found its own frame at step " << step;
+        EXPECT_TRUE(IsWindowVisible(frame)) << "step " << step;
+        const RECT around = support::screen_rect(frame);
+        // The part of the window on the screen; a pixel short at the right and bottom for one that
+        // covers the whole screen, as the desktop does.
+        RECT framed = support::screen_rect(in_field);
+        const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        IntersectRect(&framed, &framed, &screen);
+        if (EqualRect(&framed, &screen)) {
+            --framed.right;
+            --framed.bottom;
+        }
+        EXPECT_TRUE(EqualRect(&around, &framed))
+            << "step " << step << ": the frame is at " << around.left << ", " << around.top << ", "
+            << around.right << ", " << around.bottom << ", the window the field shows at " << framed.left
+            << ", " << framed.top << ", " << framed.right << ", " << framed.bottom;
+    };
+    press_on_finder();
+    // The press activates the tool's window, as any click on it does; the frame must change nothing.
+    const HWND before = GetForegroundWindow();
+    drag_to(over_inner, 6, frame_surrounds_what_the_field_shows);
+    EXPECT_EQ(shown.back(), inner);
+    // The pointer on the frame's own border, then back inside: still the windows under it.
+    const RECT inner_rect = support::screen_rect(inner);
+    for (const POINT p : {POINT{inner_rect.left, over_inner.y}, POINT{over_inner.x, inner_rect.bottom - 1},
+                          over_inner, over_outer}) {
+        support::move_pointer(p);
+        ASSERT_TRUE(
+            support::wait_until([&] { return field(L"var_point") == point_text(p); }, milliseconds(10000)));
+        frame_surrounds_what_the_field_shows(0);
+    }
+    EXPECT_EQ(shown.back(), target.hwnd());
+    EXPECT_EQ(GetForegroundWindow(), before)
+        << "the foreground passed from " << testing::PrintToString(support::window_text(before)) << " to "
+        << support::class_name(GetForegroundWindow()) << " "
+        << testing::PrintToString(support::window_text(GetForegroundWindow()));
+    release();
+
+    EXPECT_EQ(module::pointer_frame, nullptr);
+    EXPECT_EQ(support::find_top_window(L"KestrovaScreenFrame", std::nullopt, GetCurrentProcessId()), nullptr)
+        << "a frame remains after the release";
+    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+}
 
 TEST_F(Drag, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
     // A second copy of the tool, in a folder of its own, below this one.

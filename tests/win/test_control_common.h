@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <cstdint>
 #include <vector>
 
@@ -307,6 +309,7 @@ class BoxAnswer {
                     HWND message = support::find_child(box, L"Static", expected_message);
                     message_shown_ = message != nullptr;
                     message_readable_ = message != nullptr && readable(message, expected_message);
+                    read_detail(box, message);
                     SendMessageW(pressed, BM_CLICK, 0, 0);
                     answered_ = true;
                     return true;
@@ -337,7 +340,53 @@ class BoxAnswer {
         return message_readable_;
     }
 
+    // The texts the box showed in static controls beside its message, top to bottom (the icon's
+    // static has none).
+    const std::vector<std::wstring>& other_texts() {
+        join();
+        return other_texts_;
+    }
+    // What is wrong with how they are shown, empty when nothing: each must be drawn in a font that has
+    // its glyphs, fit its control, lie below the message and above the buttons, and inside the box.
+    const std::string& other_texts_problems() {
+        join();
+        return other_texts_problems_;
+    }
+
   private:
+    void read_detail(HWND box, HWND message) {
+        other_texts_.clear();
+        std::vector<std::pair<LONG, std::wstring>> found;
+        std::string problems;
+        RECT client{};
+        GetClientRect(box, &client);
+        const auto in_box = [&](HWND window) {
+            RECT r = support::screen_rect(window);
+            MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&r), 2);
+            return r;
+        };
+        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (child == message || support::class_name(child) != L"Static" || !IsWindowVisible(child))
+                continue;
+            const std::wstring text = support::window_text(child);
+            if (text.empty()) continue;
+            const RECT r = in_box(child);
+            found.emplace_back(r.top, text);
+            if (r.left < 0 || r.right > client.right || r.bottom > client.bottom)
+                problems += " outside the box;";
+            if (message != nullptr && r.top < in_box(message).bottom) problems += " not below the message;";
+            for (const int id : {IDYES, IDNO})
+                if (HWND button = GetDlgItem(box, id); button != nullptr && r.bottom > in_box(button).top)
+                    problems += " not above the buttons (its bottom " + std::to_string(r.bottom) +
+                                ", their top " + std::to_string(in_box(button).top) + ");";
+            if (!readable(child, text)) problems += " not drawn whole with its glyphs;";
+        }
+        std::sort(found.begin(), found.end());
+        for (auto& [top, text] : found)
+            other_texts_.push_back(std::move(text));
+        other_texts_problems_ = problems;
+    }
+
     // One character drawn in the font, black on white, as the bits of a small bitmap.
     static std::vector<std::uint32_t> drawn(HFONT font, wchar_t character) {
         constexpr int side = 64;
@@ -381,14 +430,17 @@ class BoxAnswer {
         return true;
     }
 
+    // Whether text fits the control, wrapped as a static control wraps it.
     static bool readable(HWND control, const std::wstring& text) {
         const auto font = reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0));
         if (font == nullptr || !every_glyph_drawn(font, text)) return false;
-        RECT client{}, needed{};
+        RECT client{};
         GetClientRect(control, &client);
+        RECT needed{0, 0, client.right, 0};
         HDC dc = GetDC(control);
         const HGDIOBJ previous = SelectObject(dc, font);
-        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed, DT_CALCRECT | DT_NOPREFIX);
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &needed,
+                  DT_CALCRECT | DT_NOPREFIX | DT_WORDBREAK);
         SelectObject(dc, previous);
         ReleaseDC(control, dc);
         return needed.right <= client.right && needed.bottom <= client.bottom;
@@ -398,6 +450,8 @@ class BoxAnswer {
     std::atomic<bool> answered_{false};
     std::atomic<bool> message_shown_{false};
     std::atomic<bool> message_readable_{false};
+    std::vector<std::wstring> other_texts_;
+    std::string other_texts_problems_;
 };
 
 // The main window with its builder, as start-up leaves them, and the panel built on it.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "Project/platform/process_info.h"
 #include "Project/platform/image_file.h"
 #include "Project/platform/window_query.h"
+#include "Project/toolkit/toolkit.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -106,6 +108,71 @@ TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
     // Over the child (client 100..180 x 50..90 of a frameless window), then beside it.
     EXPECT_EQ(platform::window_from_point({913 + 140, 587 + 70}), number(child));
     EXPECT_EQ(platform::window_from_point({913 + 20, 587 + 20}), number(parent.get()));
+}
+
+// The frame the finder shows around a window is never what WindowFromPoint finds, on its border as
+// inside it, while it stands over a window of this thread (whose hit test the system asks) and over
+// one of a plain class; it takes neither the focus nor the foreground, and the window it frames keeps
+// its place among the others.
+TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
+    const auto below = make_window(L"below", 897, 571, 300, 200);
+    const auto framed = make_window(L"framed", 913, 587, 240, 160);
+    HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 120, 80,
+                                 framed.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(child, nullptr);
+    const HWND focus = GetFocus();
+    const HWND active = GetActiveWindow();
+    const HWND foreground = GetForegroundWindow();
+    const HWND next_before = GetWindow(framed.get(), GW_HWNDNEXT);
+
+    toolkit::ScreenFrame frame;
+    const platform::rect around{913, 587, 913 + 240, 587 + 160};
+    frame.show_around(around, 3);
+    ASSERT_NE(frame.handle(), nullptr);
+    EXPECT_TRUE(IsWindowVisible(frame.handle()));
+    EXPECT_EQ(platform::window_rect(number(frame.handle())), around);
+    const struct {
+        const char* where;
+        POINT p;
+        HWND expected;
+    } points[] = {
+        {"the top-left corner of the border, over the child", {913, 587}, child},
+        {"the left border, over the child", {914, 620}, child},
+        {"the bottom border, over the frame's own window", {1000, 587 + 159}, framed.get()},
+        {"the right border", {913 + 238, 700}, framed.get()},
+        {"inside the frame, over the child", {950, 620}, child},
+        {"inside the frame, beside the child", {1100, 700}, framed.get()},
+        {"just outside the frame", {905, 580}, below.get()},
+    };
+    for (const auto& c : points)
+        EXPECT_EQ(platform::window_from_point({c.p.x, c.p.y}), number(c.expected)) << c.where;
+
+    // Moved over the other window and back, as a drag moves it.
+    frame.show_around({897, 571, 897 + 300, 571 + 200}, 3);
+    EXPECT_EQ(platform::window_from_point({898, 572}), number(below.get()));
+    frame.show_around(around, 3);
+    EXPECT_EQ(platform::window_from_point({914, 588}), number(child));
+
+    EXPECT_EQ(GetFocus(), focus);
+    EXPECT_EQ(GetActiveWindow(), active);
+    EXPECT_EQ(GetForegroundWindow(), foreground);
+    EXPECT_EQ(GetWindow(framed.get(), GW_HWNDNEXT), next_before) << "the framed window moved in the z-order";
+    const LONG_PTR ex_style = GetWindowLongPtrW(frame.handle(), GWL_EXSTYLE);
+    EXPECT_EQ(ex_style & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE),
+              WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE);
+
+    // Around the whole screen, as around the desktop: a pixel short at the right and bottom, so that
+    // the system never takes the frame for a full-screen program.
+    const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    frame.show_around({-50, -50, cx + 50, cy + 50}, 3);
+    EXPECT_EQ(platform::window_rect(number(frame.handle())), (platform::rect{0, 0, cx - 1, cy - 1}));
+
+    frame.hide();
+    EXPECT_FALSE(IsWindowVisible(frame.handle()));
+    // An empty rectangle, as a window that has gone gives, hides it too.
+    frame.show_around(around, 3);
+    frame.show_around({10, 10, 10, 10}, 3);
+    EXPECT_FALSE(IsWindowVisible(frame.handle()));
 }
 
 TEST(WindowQuery, CursorPositionIsWhereThePointerWasPut) {
@@ -367,6 +434,41 @@ TEST(PictureFile, AReaderAlwaysGetsAWholePictureWhileAnotherCopyRewritesIt) {
     EXPECT_EQ(other, 0) << "reads that gave neither picture";
     ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0u) << "writes that failed";
+}
+
+} // namespace
+
+namespace {
+
+// A read-only picture is one the user wants kept: no waiting mends it, so a write fails at once even
+// with the patience of start-up, and the file keeps its picture.
+TEST(PictureFile, AWriteOverAReadOnlyFileFailsWellWithinALongPatienceAndKeepsTheFile) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         (L"kestrova_read_only_" + std::to_wstring(GetCurrentProcessId()));
+    std::filesystem::create_directories(folder);
+    const std::wstring file = (folder / L"icon.png").wstring();
+    const auto opaque = [](std::uint8_t grey) {
+        return logic::pixel_buffer{
+            2,
+            2,
+            {grey, grey, grey, 255, grey, grey, grey, 255, grey, grey, grey, 255, grey, grey, grey, 255}};
+    };
+    const logic::pixel_buffer kept = opaque(0x40);
+    platform::write_png(file, kept, true);
+    ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
+
+    const logic::pixel_buffer other = opaque(0xC0);
+    constexpr std::chrono::milliseconds patience{2000};
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(platform::write_png(file, other, true, patience), platform::error);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_LT(took.count(), patience.count() / 4) << "the write waited for a read-only file";
+    EXPECT_EQ(platform::read_image_file(file).bgra, kept.bgra);
+
+    SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
 }
 
 } // namespace

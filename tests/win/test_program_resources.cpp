@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <set>
@@ -160,6 +162,54 @@ TEST(ProgramResources, TheManifestRunsAsInvokerOnWindows7To11WithCommonControls6
     // The scale rate is read while the process is still unaware of DPI: awareness is declared in code.
     EXPECT_EQ(manifest.find("<dpiAware"), std::string::npos);
     EXPECT_EQ(manifest.find(":dpiAware"), std::string::npos);
+}
+
+// The machine the program's own file is built for, as its PE header names it.
+WORD program_machine() {
+    std::ifstream file(std::filesystem::path(support::program_path()), std::ios::binary);
+    IMAGE_DOS_HEADER dos{};
+    file.read(reinterpret_cast<char*>(&dos), sizeof dos);
+    if (!file || dos.e_magic != IMAGE_DOS_SIGNATURE) return 0;
+    file.seekg(dos.e_lfanew);
+    DWORD signature = 0;
+    IMAGE_FILE_HEADER header{};
+    file.read(reinterpret_cast<char*>(&signature), sizeof signature);
+    file.read(reinterpret_cast<char*>(&header), sizeof header);
+    return file && signature == IMAGE_NT_SIGNATURE ? header.Machine : 0;
+}
+
+// Windows refuses to start a program whose manifest names another machine than the one its file is
+// built for (a side-by-side configuration error); Wine starts it all the same.
+TEST(ProgramResources, TheManifestNamesTheMachineTheProgramIsBuiltFor) {
+    const struct {
+        WORD machine;
+        const char* architecture;
+    } machines[] = {{IMAGE_FILE_MACHINE_AMD64, "amd64"},
+                    {IMAGE_FILE_MACHINE_I386, "x86"},
+                    {IMAGE_FILE_MACHINE_ARM64, "arm64"}};
+    const WORD machine = program_machine();
+    const char* expected = nullptr;
+    for (const auto& m : machines)
+        if (m.machine == machine) expected = m.architecture;
+    ASSERT_NE(expected, nullptr) << "kestrova.exe is built for machine " << machine;
+#if defined(_M_X64) || defined(__x86_64__)
+    EXPECT_STREQ(expected, "amd64") << "the 64-bit build";
+#endif
+
+    const ProgramImage program;
+    ASSERT_NE(program.get(), nullptr) << GetLastError();
+    const std::vector<std::uint8_t> bytes = program.resource(RT_MANIFEST, MAKEINTRESOURCEW(1));
+    const std::string manifest(bytes.begin(), bytes.end());
+    std::smatch identity;
+    ASSERT_TRUE(std::regex_search(manifest, identity,
+                                  std::regex(R"re(<assemblyIdentity\s[^>]*name="Kestrova"[^>]*>)re")))
+        << manifest;
+    const std::string identity_text = identity.str();
+    std::smatch architecture;
+    ASSERT_TRUE(std::regex_search(identity_text, architecture,
+                                  std::regex(R"re(\sprocessorArchitecture="([^"]*)")re")))
+        << identity.str();
+    EXPECT_EQ(architecture[1].str(), expected) << identity.str();
 }
 
 TEST(ProgramResources, TheIconHoldsEverySizeExplorerShowsUpTo256Pixels) {

@@ -32,6 +32,8 @@ struct panel_parts {
     std::unique_ptr<toolkit::Image> image_file2;
     toolkit::Canvas* finder_canvas = nullptr;
     toolkit::Canvas* icon_canvas = nullptr;
+    // The frame around the window the picker shows, while a drag from the finder lasts.
+    std::unique_ptr<toolkit::ScreenFrame> pointer_frame;
 
     // The control panel's builder. Its buttons find their actions by name and need it no more once
     // built; it is kept as the others are, for as long as its group.

@@ -2,6 +2,7 @@
 // the inspected executable's icon.
 #include "Project/src/module/window_information.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "Project/logic/pixels.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/image_file.h"
+#include "Project/platform/window_query.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
 #include "Project/src/module/inspection_fields.h"
@@ -33,6 +35,18 @@ constexpr std::chrono::milliseconds drag_patience{20};
 // Stretches a picture to a square of side pixels, whatever its proportions, and writes it as PNG.
 void write_square_copy(const std::wstring& from, const std::wstring& to, int side) {
     platform::write_png(to, platform::resize(platform::read_image_file(from), side, side), true);
+}
+
+// The user sees at once which of several nested windows the fields describe. The frame is no step of
+// the picker: whatever becomes of it, the run goes on, and without a rectangle it is hidden.
+void frame_shown_window(platform::window_handle handle) noexcept {
+    try {
+        if (!pointer_frame) pointer_frame = std::make_unique<toolkit::ScreenFrame>();
+        const int thickness = std::max(2, static_cast<int>(3 * Store::screen_scale_rate));
+        pointer_frame->show_around(platform::window_rect(handle), thickness);
+    } catch (...) {
+        if (pointer_frame) pointer_frame->hide();
+    }
 }
 
 toolkit::TextVar& field(const wchar_t* name) {
@@ -84,6 +98,8 @@ void window_information_module() {
     finder.add_image(*image_file, 23 * rate, 23 * rate);
     finder.place(408 * rate, 100 * rate);
     finder.on_drag_motion(window_information_show_menu);
+    // The frame lasts as long as the drag.
+    finder.on_drag_end([] { pointer_frame.reset(); });
     finder_canvas = &finder;
 
     toolkit::Canvas& icon = frame.add_canvas(65 * rate, 65 * rate, -3, toolkit::Cursor::arrow);
@@ -106,6 +122,7 @@ void window_information_show_menu() {
         // group box it is the control inside the frame that the user points at, not the frame.
         const platform::window_handle handle = calls.window_from_point(position);
         show(field(L"var_hwnd"), static_cast<unsigned long long>(handle));
+        frame_shown_window(handle);
         show(field(L"var_title"), calls.window_text(handle));
         show(field(L"var_clsname"), calls.class_name(handle));
         const platform::window_owner owner = calls.window_thread_process_id(handle);

@@ -15,6 +15,8 @@ inline std::unique_ptr<toolkit::Image>& image_file = panels.image_file;
 inline std::unique_ptr<toolkit::Image>& image_file2 = panels.image_file2;
 inline toolkit::Canvas*& finder_canvas = panels.finder_canvas; // where a drag starts
 inline toolkit::Canvas*& icon_canvas = panels.icon_canvas;     // shows image_file2
+// Around the window under the pointer while the finder is held; none at other times.
+inline std::unique_ptr<toolkit::ScreenFrame>& pointer_frame = panels.pointer_frame;
 
 void window_information_module();
 // One run of the window picker, for one pointer motion of a drag from the finder.
