@@ -67,10 +67,13 @@ bool real_button_down() noexcept {
     return false;
 }
 
-// The window of window's thread that holds the mouse capture while that thread waits for the button to
-// come up, or nullptr. A menu holds it too, but in menu mode; a move or size loop is flagged as well; a
-// message box or a dialog holds none. With a real button down the capture may be the user's own drag,
-// which only the user ends.
+// The window that holds the mouse capture while window's thread waits for the button to come up inside
+// the press window was given, or nullptr: window itself or one of its children. A menu holds it too,
+// but in menu mode; a move or size loop is flagged as well; a message box or a dialog holds none. With
+// a real button down the capture may be the user's own drag, which only the user ends. Another window
+// of the thread that holds it is the user's too: a button of that program that the user has just
+// clicked holds it until it has taken the real release, which may come after the real button is up,
+// and a release given to it would end the user's click where it does not count.
 HWND capture_waiting_for_button(HWND window) noexcept {
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);
     if (thread == 0) return nullptr;
@@ -79,7 +82,7 @@ HWND capture_waiting_for_button(HWND window) noexcept {
     if (!GetGUIThreadInfo(thread, &info) || info.hwndCapture == nullptr) return nullptr;
     constexpr DWORD other_loops = GUI_INMENUMODE | GUI_INMOVESIZE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
     if ((info.flags & other_loops) != 0) return nullptr;
-    if (GetWindowThreadProcessId(info.hwndCapture, nullptr) != thread) return nullptr;
+    if (info.hwndCapture != window && !IsChild(window, info.hwndCapture)) return nullptr;
     if (real_button_down()) return nullptr;
     return info.hwndCapture;
 }

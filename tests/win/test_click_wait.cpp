@@ -12,6 +12,7 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Project/method/click_engine.h"
@@ -114,6 +115,72 @@ TEST(Sender, ATargetThatAnswersAtOnceIsWaitedForWithoutSleeping) {
     EXPECT_GE(awake, static_cast<std::uint64_t>(2 * pairs / 10))
         << "of " << 2 * pairs << " sends, " << awake << " found their answer awake; the sends slept "
         << sender.sleeping_waits() - slept_before << " times";
+}
+
+// A program whose other window holds the mouse while the target's thread is busy: the user has just
+// clicked a button of that program, which keeps the capture until it takes the real release, and the
+// press sent to the target waits in the queue meanwhile. That capture is no loop of the target's
+// waiting for the button: the window that holds it gets no release from the sender, and the target's
+// press and release arrive as sent.
+struct BusyWithAnotherWindowsCapture {
+    static inline std::atomic<int> releases_to_holder{0};
+    static inline std::atomic<int> target_messages{0};
+
+    static LRESULT CALLBACK target_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_LBUTTONDOWN || message == WM_LBUTTONUP) ++target_messages;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    static LRESULT CALLBACK holder_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_LBUTTONUP) ++releases_to_holder;
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
+    using Fixture = BusyWithAnotherWindowsCapture;
+    Fixture::releases_to_holder = 0;
+    Fixture::target_messages = 0;
+    std::atomic<HWND> target{nullptr};
+    std::atomic<DWORD> thread_id{0};
+    std::thread owner([&] {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        for (const auto& [name, procedure] : {std::pair{L"KestrovaBusyTarget", &Fixture::target_procedure},
+                                              std::pair{L"KestrovaCaptureHolder", &Fixture::holder_procedure}}) {
+            WNDCLASSW c{};
+            c.lpfnWndProc = procedure;
+            c.hInstance = instance;
+            c.lpszClassName = name;
+            RegisterClassW(&c);
+        }
+        HWND made = CreateWindowExW(0, L"KestrovaBusyTarget", L"target", WS_POPUP, 0, 0, 50, 50, nullptr,
+                                    nullptr, instance, nullptr);
+        HWND holder = CreateWindowExW(0, L"KestrovaCaptureHolder", L"holder", WS_POPUP, 60, 0, 50, 50,
+                                      nullptr, nullptr, instance, nullptr);
+        SetCapture(holder);
+        thread_id = GetCurrentThreadId();
+        target = made;
+        // Busy for a while, as a program drawing its pressed button is, and then taking messages.
+        Sleep(300);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        DestroyWindow(holder);
+        DestroyWindow(made);
+    });
+    ASSERT_TRUE(support::wait_until([&] { return target.load() != nullptr; }, 5s));
+    {
+        platform::mouse_sender sender;
+        const auto window = reinterpret_cast<platform::window_handle>(target.load());
+        EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::press),
+                  platform::send_result::handled);
+        EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::release),
+                  platform::send_result::handled);
+    }
+    // Whatever was posted to the holder has been taken once a message posted after it has.
+    ASSERT_TRUE(PostThreadMessageW(thread_id, WM_QUIT, 0, 0));
+    owner.join();
+    EXPECT_EQ(Fixture::releases_to_holder.load(), 0) << "the window that held the mouse was given a release";
+    EXPECT_EQ(Fixture::target_messages.load(), 2);
 }
 
 // A stop ends a run after the pair under way; a target that hangs in that pair's release, or ends its
