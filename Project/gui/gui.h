@@ -49,6 +49,17 @@ class Record {
 using Table = std::vector<std::pair<std::wstring, Record>>;
 using EntryTable = std::vector<Record>;
 
+// An action as button and radio-button records name it by text. The builder knows only this shape;
+// the actions themselves, and the table that finds them by name, belong to the layer above, which
+// hands its lookup to the main window's builder.
+struct NamedAction {
+    std::string_view name;
+    void (*no_argument)();                   // for records without an argument; null when it needs one
+    void (*one_argument)(std::wstring_view); // for records with fun_p, and radio buttons; null when it takes none
+};
+// The action of that name, or null.
+using action_lookup = const NamedAction* (*)(std::string_view name);
+
 // A table that the builder cannot lay out: a required key missing or of the wrong kind, an unknown
 // style or action.
 class table_error : public std::runtime_error {
@@ -58,9 +69,12 @@ class table_error : public std::runtime_error {
 
 class GUI {
   public:
-    explicit GUI(toolkit::Container& init_window_name);
-    // The main window's builder: the one that dresses the main window with set_init_window.
-    explicit GUI(toolkit::MainWindow& init_window_name);
+    // The main window's builder: the one that dresses the main window with set_init_window. It keeps
+    // the rate it is given, and finds the actions that records name through find_action, at the press
+    // of a button and when a radio button is built.
+    GUI(toolkit::MainWindow& init_window_name, double screen_scale_rate, action_lookup find_action);
+    // A builder for a group that maker made: with maker's rate and actions.
+    GUI(toolkit::Container& init_window_name, const GUI& maker);
     GUI(const GUI&) = delete;
     GUI& operator=(const GUI&) = delete;
 
@@ -92,9 +106,10 @@ class GUI {
     toolkit::Registry<toolkit::Label> label_name;
 
   private:
-    GUI(toolkit::Container& container, toolkit::MainWindow* main_window);
+    GUI(toolkit::Container& container, toolkit::MainWindow* main_window, double rate, action_lookup find_action);
     // The main window, for its own builder; null in a group's.
     toolkit::MainWindow* const main_window_ = nullptr;
+    const action_lookup find_action_;
     // Variables stay alive when a later registration replaces them: their fields still show them.
     std::vector<std::unique_ptr<toolkit::TextVar>> owned_vars_;
 };

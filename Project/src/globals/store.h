@@ -14,7 +14,10 @@ class GUI;
 // One value that several threads read and write whole, as std::atomic does, which it is. Unlike
 // std::atomic it can be assigned from another of its kind, so that the fields it stands among can be
 // put back to their start values in one assignment: the copy is one load and one store, each atomic,
-// and no step is shared with any other field. Such a reset happens only while no other thread runs.
+// and no step is shared with any other field. A reset may run while the click worker runs (the click
+// engine's tests make one under a running worker): that is safe only because the worker touches the
+// atomics alone, and each of them changes whole. The other fields belong to the GUI thread, which is
+// the one that resets.
 template <class T> class assignable_atomic : public std::atomic<T> {
   public:
     constexpr assignable_atomic(T value = T{}) noexcept : std::atomic<T>(value) {}

@@ -81,7 +81,7 @@ class click_panel_view final : public method::click_view {
 void background_click_group_module() {
     end_key_capture();
     toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
-    panels.background_click_labelframe = std::make_unique<GUI>(group);
+    panels.background_click_labelframe = std::make_unique<GUI>(group, *Store::root);
     GUI& builder = *panels.background_click_labelframe;
 
     // The tips have a name and no position: registered, but unseen until the click engine shows them.
