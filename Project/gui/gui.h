@@ -46,6 +46,19 @@ class Record {
 };
 
 // Ordered tables: by the widget's text (labels, buttons, radio buttons), or a plain list (entries).
+// The keys of a record, with their defaults; positions and sizes are layout units, times the rate:
+//   label   x, y (required unless named); name (registers it in label_name: a named label is placed
+//           only when both x and y are non-zero numbers, so a position of 0 counts as none and the
+//           label waits, unseen, for its panel to place it); label_style ("primary")
+//   entry   x, y, width (required); height (pixels as given, not scaled; absent: 28 layout units);
+//           var (its text variable, in local_vars, and the field, in entry_value as "entry_" + var);
+//           state ("readonly" when absent; null or "normal" makes the field editable: a key that is
+//           present counts even when null); entry_style ("primary")
+//   button  x, y (required); name (registers it in button_value); callback (an action's name, looked
+//           up at each press); fun_p (the action's one argument); btn_style ("primary")
+//   radio   x, y (required); value (what the shared variable takes when it is chosen); callback (an
+//           action's name that takes the chosen value, looked up when it is built); btn_style
+// Styles are the toolkit's names: "primary", "danger", ...
 using Table = std::vector<std::pair<std::wstring, Record>>;
 using EntryTable = std::vector<Record>;
 
