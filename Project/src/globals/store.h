@@ -33,12 +33,12 @@ template <class T> class assignable_atomic : public std::atomic<T> {
 // make one in a process) begins with one assignment: Store::state = {}.
 struct store_fields {
     double screen_scale_rate = 0.0;
-    GUI* root = nullptr;
-    toolkit::MainWindow* init_window = nullptr;
+    GUI* root = nullptr;                        // the main window's builder, which makes the groups
+    toolkit::MainWindow* init_window = nullptr; // the main window
 
     // The target: written together by store_target, after a complete identification.
     assignable_atomic<platform::window_handle> hwnd{0};
-    std::wstring p_bin;
+    std::wstring p_bin; // the full path of the target's executable
     std::uint32_t process_id = 0;
     // The target's process itself, held open beside its ID: while it is held, the ID names no other
     // process, and it tells whether the target's process still runs. Replaced with the target.
