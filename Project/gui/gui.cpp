@@ -7,9 +7,7 @@
 #include "Project/logic/scale_rate.h"
 #include "Project/logic/utf8.h"
 #include "Project/logic/value_text.h"
-#include "Project/method/actions.h"
 #include "Project/platform/console.h"
-#include "Project/src/globals/store.h"
 
 // ---- Value and Record ----
 
@@ -88,12 +86,15 @@ void report(std::wstring_view text) {
 
 // ---- GUI ----
 
-GUI::GUI(toolkit::Container& container) : GUI(container, nullptr) {}
+GUI::GUI(toolkit::MainWindow& window, double rate, action_lookup find_action)
+    : GUI(window, &window, rate, find_action) {}
 
-GUI::GUI(toolkit::MainWindow& window) : GUI(window, &window) {}
+GUI::GUI(toolkit::Container& container, const GUI& maker)
+    : GUI(container, nullptr, maker.screen_scale_rate, maker.find_action_) {}
 
-GUI::GUI(toolkit::Container& container, toolkit::MainWindow* main_window)
-    : init_window_name(container), screen_scale_rate(Store::screen_scale_rate), main_window_(main_window) {
+GUI::GUI(toolkit::Container& container, toolkit::MainWindow* main_window, double rate, action_lookup find_action)
+    : init_window_name(container), screen_scale_rate(rate), main_window_(main_window), find_action_(find_action) {
+    if (find_action_ == nullptr) throw std::logic_error("a builder needs the lookup of its actions");
     // Fonts grow with the layout, not with a DPI that can disagree with the rate.
     init_window_name.set_layout_rate(screen_scale_rate);
 }
@@ -226,8 +227,8 @@ void GUI::set_button(const Table& create_button_component) {
             const std::wstring argument = has_argument ? fun_p->as_text() : std::wstring();
             const std::wstring button_text = text;
             // Looked up at the press, so a table may name an action that is built later.
-            on_press = [action, has_argument, argument, button_text] {
-                const method::NamedAction* named = method::find_action(action);
+            on_press = [find = find_action_, action, has_argument, argument, button_text] {
+                const NamedAction* named = find(action);
                 if (named == nullptr) {
                     report(L"kestrova: the button \"" + button_text + L"\" names no action \"" +
                            logic::from_utf8(action) + L"\"");
@@ -265,7 +266,7 @@ void GUI::set_radiobutton(toolkit::TextVar& var, const Table& create_radiobutton
         std::function<void()> on_choose;
         if (const Value* callback = given(record, "callback")) {
             const std::string action = logic::to_utf8(callback->as_text());
-            const method::NamedAction* named = method::find_action(action);
+            const NamedAction* named = find_action_(action);
             if (named == nullptr || named->one_argument == nullptr)
                 throw table_error(describe("radio button", text) + ": no action \"" + action +
                                   "\" that takes the chosen value");

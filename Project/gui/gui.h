@@ -46,8 +46,32 @@ class Record {
 };
 
 // Ordered tables: by the widget's text (labels, buttons, radio buttons), or a plain list (entries).
+// The keys of a record, with their defaults; positions and sizes are layout units, times the rate:
+//   label   x, y (required unless named); name (registers it in label_name: a named label is placed
+//           only when both x and y are non-zero numbers, so a position of 0 counts as none and the
+//           label waits, unseen, for its panel to place it); label_style ("primary")
+//   entry   x, y, width (required); height (pixels as given, not scaled; absent: 28 layout units);
+//           var (its text variable, in local_vars, and the field, in entry_value as "entry_" + var);
+//           state ("readonly" when absent; null or "normal" makes the field editable: a key that is
+//           present counts even when null); entry_style ("primary")
+//   button  x, y (required); name (registers it in button_value); callback (an action's name, looked
+//           up at each press); fun_p (the action's one argument); btn_style ("primary")
+//   radio   x, y (required); value (what the shared variable takes when it is chosen); callback (an
+//           action's name that takes the chosen value, looked up when it is built); btn_style
+// Styles are the toolkit's names: "primary", "danger", ...
 using Table = std::vector<std::pair<std::wstring, Record>>;
 using EntryTable = std::vector<Record>;
+
+// An action as button and radio-button records name it by text. The builder knows only this shape;
+// the actions themselves, and the table that finds them by name, belong to the layer above, which
+// hands its lookup to the main window's builder.
+struct NamedAction {
+    std::string_view name;
+    void (*no_argument)();                   // for records without an argument; null when it needs one
+    void (*one_argument)(std::wstring_view); // for records with fun_p, and radio buttons; null when it takes none
+};
+// The action of that name, or null.
+using action_lookup = const NamedAction* (*)(std::string_view name);
 
 // A table that the builder cannot lay out: a required key missing or of the wrong kind, an unknown
 // style or action.
@@ -58,9 +82,12 @@ class table_error : public std::runtime_error {
 
 class GUI {
   public:
-    explicit GUI(toolkit::Container& init_window_name);
-    // The main window's builder: the one that dresses the main window with set_init_window.
-    explicit GUI(toolkit::MainWindow& init_window_name);
+    // The main window's builder: the one that dresses the main window with set_init_window. It keeps
+    // the rate it is given, and finds the actions that records name through find_action, at the press
+    // of a button and when a radio button is built.
+    GUI(toolkit::MainWindow& init_window_name, double screen_scale_rate, action_lookup find_action);
+    // A builder for a group that maker made: with maker's rate and actions.
+    GUI(toolkit::Container& init_window_name, const GUI& maker);
     GUI(const GUI&) = delete;
     GUI& operator=(const GUI&) = delete;
 
@@ -92,9 +119,10 @@ class GUI {
     toolkit::Registry<toolkit::Label> label_name;
 
   private:
-    GUI(toolkit::Container& container, toolkit::MainWindow* main_window);
+    GUI(toolkit::Container& container, toolkit::MainWindow* main_window, double rate, action_lookup find_action);
     // The main window, for its own builder; null in a group's.
     toolkit::MainWindow* const main_window_ = nullptr;
+    const action_lookup find_action_;
     // Variables stay alive when a later registration replaces them: their fields still show them.
     std::vector<std::unique_ptr<toolkit::TextVar>> owned_vars_;
 };

@@ -37,7 +37,7 @@ click_view& panel() {
 struct worker_state {
     platform::precise_waiter waiter;
     // Every wait for a window's message ends when another window is picked.
-    platform::mouse_sender sender{&Store::hwnd};
+    platform::mouse_sender sender{[](platform::window_handle window) noexcept { return Store::hwnd.load() == window; }};
 };
 
 // The state of the worker running on this thread. The worker's own lives in its body for ever; a click
@@ -110,6 +110,10 @@ void unset_click_view(const click_view* shown) noexcept {
     if (view == shown) view = nullptr;
 }
 
+std::wstring shown_hotkey() {
+    return panel().hotkey_text();
+}
+
 void cycle_click() {
     try {
         if (Store::hwnd.load() == 0) {
@@ -128,7 +132,7 @@ void get_interval() {
     panel().show_time_tip(false);
     std::optional<double> value;
     try {
-        value = logic::read_interval(Store::background_click_entry_var_time->text());
+        value = logic::read_interval(panel().interval_text());
     } catch (const std::exception&) {
         value.reset();
     }

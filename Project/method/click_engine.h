@@ -1,6 +1,7 @@
 // Start and stop requests, the interval, and the worker that sends the click messages.
 #pragma once
 #include <atomic>
+#include <string>
 
 namespace method {
 
@@ -20,6 +21,9 @@ class click_view {
     // Exactly one of the two buttons in their one place: "停止脚本" while running, "启动脚本" while
     // stopped.
     virtual void show_running(bool running) = 0;
+    // What the interval field and the hotkey field hold now.
+    virtual std::wstring interval_text() const = 0;
+    virtual std::wstring hotkey_text() const = 0;
 };
 
 // The view the requests draw through from now on; null, and a request that has something to show
@@ -27,6 +31,8 @@ class click_view {
 void set_click_view(click_view* view) noexcept;
 // Unregisters view if it is the one registered; a newer one stays.
 void unset_click_view(const click_view* view) noexcept;
+// What the hotkey field of the registered view holds (GUI thread); throws without a view.
+std::wstring shown_hotkey();
 
 // The start request (GUI thread): without a target shows the tip "未获取到指定的窗口", otherwise
 // hides it and goes on with get_interval.

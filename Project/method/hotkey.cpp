@@ -103,7 +103,7 @@ void put_hotkey_in_force(std::wstring text) {
 
 bool start_hotkey_watch() {
     std::wstring text;
-    if (!toolkit::run_on_gui_thread([&] { text = Store::background_click_entry_var_hotkey->text(); }))
+    if (!toolkit::run_on_gui_thread([&] { text = shown_hotkey(); }))
         return false;
     put_hotkey_in_force(logic::upper(text));
     // Without the hook the watcher still keeps the hotkey in step with the field; no request comes.

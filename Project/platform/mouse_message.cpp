@@ -102,7 +102,7 @@ message_codes codes(mouse_button button, button_action action) noexcept {
 
 } // namespace
 
-mouse_sender::mouse_sender(const std::atomic<window_handle>* clicked) noexcept : clicked_(clicked) {
+mouse_sender::mouse_sender(still_clicked is_still_clicked) noexcept : is_still_clicked_(is_still_clicked) {
     callback_owner = this;
 }
 
@@ -192,7 +192,7 @@ send_result mouse_sender::send(window_handle window, mouse_button button, button
         // handler that runs a loop of its own (a dialog, a menu, a drag) keeps taking messages and is
         // not hung, however long it lasts.
         if (IsHungAppWindow(hwnd)) return send_result::hung;
-        if (clicked_ != nullptr && clicked_->load() != window) return send_result::left;
+        if (is_still_clicked_ != nullptr && !is_still_clicked_(window)) return send_result::left;
     }
 }
 

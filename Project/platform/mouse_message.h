@@ -41,9 +41,11 @@ enum class send_result {
 // release is the pair's.
 class mouse_sender {
   public:
-    // clicked: the window that is clicked now; every wait for another window's message ends when it
-    // names another window.
-    explicit mouse_sender(const std::atomic<window_handle>* clicked = nullptr) noexcept;
+    // Asked of a window while a message to it is waited for: is it still the window being clicked?
+    // The wait ends when the answer is no. Called on the sender's thread; it must not wait.
+    using still_clicked = bool (*)(window_handle window) noexcept;
+    // Without the question, a wait goes on for as long as its window exists and answers.
+    explicit mouse_sender(still_clicked is_still_clicked = nullptr) noexcept;
     ~mouse_sender();
     mouse_sender(const mouse_sender&) = delete;
     mouse_sender& operator=(const mouse_sender&) = delete;
@@ -85,7 +87,7 @@ class mouse_sender {
     void forget(std::uint64_t sequence) noexcept;
     void release_if_waiting_for_button(message& m) noexcept;
 
-    const std::atomic<window_handle>* clicked_;
+    const still_clicked is_still_clicked_;
     // Every message sent and not yet handled: the one being waited for, and those given up on.
     std::vector<message> messages_;
     std::uint64_t next_sequence_ = 1;

@@ -12,6 +12,7 @@
 
 #include "Project/gui/gui.h"
 #include "Project/logic/utf8.h"
+#include "Project/method/actions.h"
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
 #include "tests/win/support/support.h"
@@ -31,7 +32,7 @@ struct Screen {
     explicit Screen(double rate) {
         Store::screen_scale_rate = rate;
         window = std::make_unique<toolkit::MainWindow>();
-        builder = std::make_unique<GUI>(*window);
+        builder = std::make_unique<GUI>(*window, rate, &method::find_action);
     }
     std::unique_ptr<toolkit::MainWindow> window;
     std::unique_ptr<GUI> builder;
@@ -94,7 +95,7 @@ TEST(SetInitWindow, MissingOrBrokenIconFailsNamingTheFileAfterTitleAndSize) {
 TEST(SetInitWindow, AGroupsBuilderDressesNoWindow) {
     Screen screen(1.0);
     toolkit::Group& group = screen.builder->set_init_labelframe(L"控制", 436, 356, 180, 144);
-    GUI panel(group);
+    GUI panel(group, *screen.builder);
     EXPECT_ANY_THROW(panel.set_init_window(L"Kestrova", {800, 448}, assets(L"favicon.ico")));
     EXPECT_EQ(screen.window->title(), L"");
     EXPECT_EQ(group.text(), L"控制");
@@ -112,7 +113,7 @@ TEST_P(Geometry, PositionsAndSizesAreLayoutUnitsTimesRateUnrounded) {
     EXPECT_DOUBLE_EQ(group.requested().height, 420 * rate);
     EXPECT_EQ(group.text(), L"后台点击");
 
-    GUI panel(group);
+    GUI panel(group, *screen.builder);
     panel.set_label({{L"点击类型", {{"x", 11}, {"y", 24}}}});
     panel.set_entry({{{"x", 124}, {"y", 60}, {"width", 80}, {"var", L"var_time"}},
                      {{"x", 124}, {"y", 108}, {"width", 80}, {"var", L"var_hotkey"}, {"height", 30}}});
@@ -140,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(Rates, Geometry, testing::Values(1.0, 1.25, 1.33, 1.5, 
 TEST(Geometry, ChildrenStayInsideTheGroupAndBelowItsCaption) {
     Screen screen(1.0);
     toolkit::Group& group = screen.builder->set_init_labelframe(L"控制", 436, 356, 180, 144);
-    GUI panel(group);
+    GUI panel(group, *screen.builder);
     panel.set_button({{L"脚本置顶", {{"x", 0}, {"y", 0}}}});
     RECT frame{}, caption_child{};
     GetWindowRect(group.handle(), &frame);
@@ -211,7 +212,7 @@ TEST_P(Fonts, ThemeFontIsTheMessageFontRescaledFromItsDpiToTheLayoutDpi) {
 
     Screen screen(c.rate);
     toolkit::Group& group = screen.builder->set_init_labelframe(L"后台点击", 300, 200, 248, 300);
-    GUI panel(group);
+    GUI panel(group, *screen.builder);
     panel.set_entry({{{"x", 124}, {"y", 60}, {"width", 80}, {"var", L"var_time"}}});
     panel.set_button({{L"启动脚本", {{"x", 16}, {"y", 160}}}});
     toolkit::TextVar choice;
@@ -275,7 +276,7 @@ TEST(ChineseText, IsDrawnWithAFaceThatHasItsGlyphs) {
     }
     Screen screen(1.0);
     toolkit::Group& group = screen.builder->set_init_labelframe(L"窗口信息", 300, 200, 500, 300);
-    GUI panel(group);
+    GUI panel(group, *screen.builder);
     panel.set_label({{L"每次点击间隔时间", {{"x", 16}, {"y", 64}}}});
     panel.set_button({{L"打开文件所在位置", {{"x", 32}, {"y", 88}}}});
     toolkit::TextVar choice;
@@ -419,6 +420,44 @@ TEST(Buttons, ActionIsLookedUpAtThePressAndRunsOnAClick) {
     });
     EXPECT_EQ(method::r_v.load(), 2);
     method::r_v = 1;
+}
+
+// The builder knows the actions only through the lookup it was given, and the rate only as it was
+// given: a group's builder takes both from the builder that made its group, whatever the shared state
+// says meanwhile.
+std::vector<std::string> asked;
+int pressed = 0;
+const NamedAction stand_in{"stand_in", [] { ++pressed; }, nullptr};
+const NamedAction* look_up_stand_in(std::string_view name) {
+    asked.emplace_back(name);
+    return name == stand_in.name ? &stand_in : nullptr;
+}
+
+TEST(Buttons, TheBuildersFindTheirActionsThroughTheLookupAndKeepTheRateTheyWereGiven) {
+    Store::screen_scale_rate = 1.0;
+    toolkit::MainWindow window;
+    GUI root(window, 1.5, &look_up_stand_in);
+    toolkit::Group& group = root.set_init_labelframe(L"控制", 436, 356, 180, 144);
+    Store::screen_scale_rate = 2.0;
+    GUI panel(group, root);
+    Store::screen_scale_rate = 1.0;
+    EXPECT_DOUBLE_EQ(panel.screen_scale_rate, 1.5);
+    EXPECT_DOUBLE_EQ(group.requested().width, 180 * 1.5);
+    asked.clear();
+    pressed = 0;
+    panel.set_button({{L"甲", {{"x", 10}, {"y", 20}, {"name", L"a"}, {"callback", L"stand_in"}}},
+                      {L"乙", {{"x", 10}, {"y", 60}, {"name", L"b"}, {"callback", L"cycle_click"}}}});
+    EXPECT_DOUBLE_EQ(panel.get_button_value().at(L"a")->requested().x, 10 * 1.5);
+    EXPECT_TRUE(asked.empty()) << "a button's action is looked up at its press";
+    support::must_return("the button's action", std::chrono::milliseconds(2000), [&] {
+        SendMessageW(hwnd(*panel.get_button_value().at(L"a")), BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(pressed, 1);
+    // A name that the lookup does not know is reported, even one the program's own table has.
+    support::StdCapture err(STD_ERROR_HANDLE);
+    panel.get_button_value().at(L"b")->press();
+    EXPECT_NE(err.text().find("cycle_click"), std::string::npos) << err.text();
+    EXPECT_EQ(asked, (std::vector<std::string>{"stand_in", "cycle_click"}));
 }
 
 TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {

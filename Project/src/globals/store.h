@@ -14,7 +14,10 @@ class GUI;
 // One value that several threads read and write whole, as std::atomic does, which it is. Unlike
 // std::atomic it can be assigned from another of its kind, so that the fields it stands among can be
 // put back to their start values in one assignment: the copy is one load and one store, each atomic,
-// and no step is shared with any other field. Such a reset happens only while no other thread runs.
+// and no step is shared with any other field. A reset may run while the click worker runs (the click
+// engine's tests make one under a running worker): that is safe only because the worker touches the
+// atomics alone, and each of them changes whole. The other fields belong to the GUI thread, which is
+// the one that resets.
 template <class T> class assignable_atomic : public std::atomic<T> {
   public:
     constexpr assignable_atomic(T value = T{}) noexcept : std::atomic<T>(value) {}
@@ -30,12 +33,12 @@ template <class T> class assignable_atomic : public std::atomic<T> {
 // make one in a process) begins with one assignment: Store::state = {}.
 struct store_fields {
     double screen_scale_rate = 0.0;
-    GUI* root = nullptr;
-    toolkit::MainWindow* init_window = nullptr;
+    GUI* root = nullptr;                        // the main window's builder, which makes the groups
+    toolkit::MainWindow* init_window = nullptr; // the main window
 
     // The target: written together by store_target, after a complete identification.
     assignable_atomic<platform::window_handle> hwnd{0};
-    std::wstring p_bin;
+    std::wstring p_bin; // the full path of the target's executable
     std::uint32_t process_id = 0;
     // The target's process itself, held open beside its ID: while it is held, the ID names no other
     // process, and it tells whether the target's process still runs. Replaced with the target.

@@ -38,7 +38,8 @@ class click_panel_view final : public method::click_view {
     explicit click_panel_view(GUI& builder)
         : rate_(builder.screen_scale_rate), time_tip_(*builder.get_label_name().at(L"time_tip")),
           hwnd_tip_(*builder.get_label_name().at(L"hwnd_tip")),
-          start_(*builder.get_button_value().at(L"start")), stop_(*builder.get_button_value().at(L"stop")) {
+          start_(*builder.get_button_value().at(L"start")), stop_(*builder.get_button_value().at(L"stop")),
+          interval_(*builder.entry_value.at(L"entry_var_time")), hotkey_(*builder.entry_value.at(L"entry_var_hotkey")) {
         method::set_click_view(this);
     }
     ~click_panel_view() override { method::unset_click_view(this); }
@@ -58,6 +59,8 @@ class click_panel_view final : public method::click_view {
         if (focus_goes_along) coming.focus();
         show(going, false, start_stop_at);
     }
+    std::wstring interval_text() const override { return interval_.text(); }
+    std::wstring hotkey_text() const override { return hotkey_.text(); }
 
   private:
     // A widget is placed at its natural size with its top-left corner at the point; hiding takes it out
@@ -74,6 +77,8 @@ class click_panel_view final : public method::click_view {
     toolkit::Label& hwnd_tip_;
     toolkit::Button& start_;
     toolkit::Button& stop_;
+    toolkit::Entry& interval_;
+    toolkit::Entry& hotkey_;
 };
 
 } // namespace
@@ -81,7 +86,7 @@ class click_panel_view final : public method::click_view {
 void background_click_group_module() {
     end_key_capture();
     toolkit::Group& group = Store::root->set_init_labelframe(L"后台点击", 660, 216, 248, 420);
-    panels.background_click_labelframe = std::make_unique<GUI>(group);
+    panels.background_click_labelframe = std::make_unique<GUI>(group, *Store::root);
     GUI& builder = *panels.background_click_labelframe;
 
     // The tips have a name and no position: registered, but unseen until the click engine shows them.

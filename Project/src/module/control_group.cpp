@@ -11,7 +11,7 @@ namespace module {
 
 void control_group_module() {
     toolkit::Group& group = Store::root->set_init_labelframe(L"控制", 436, 356, 180, 144);
-    panels.control_group = std::make_unique<GUI>(group);
+    panels.control_group = std::make_unique<GUI>(group, *Store::root);
     GUI& control_group = *panels.control_group;
     // Table order is creation order; on screen the pinning pair forms the first row.
     control_group.set_button({

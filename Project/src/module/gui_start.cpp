@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Project/logic/value_text.h"
+#include "Project/method/actions.h"
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
 #include "Project/method/hotkey.h"
@@ -22,7 +23,7 @@ namespace module {
 main_window make_main_window() {
     main_window made;
     made.window = std::make_unique<toolkit::MainWindow>();
-    made.builder = std::make_unique<GUI>(*made.window);
+    made.builder = std::make_unique<GUI>(*made.window, Store::screen_scale_rate, &method::find_action);
     Store::root = made.builder.get();
     Store::init_window = made.window.get();
     return made;

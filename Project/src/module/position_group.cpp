@@ -13,7 +13,7 @@ namespace module {
 
 void position_group_module() {
     toolkit::Group& frame = Store::root->set_init_labelframe(L"坐标", 180, 356, 320, 144);
-    auto panel = std::make_unique<GUI>(frame);
+    auto panel = std::make_unique<GUI>(frame, *Store::root);
     // Each label names a corner, but the field beside it shows one edge: "窗口左上" the top edge,
     // "窗口右上" the right, "窗口左下" the left, "窗口右下" the bottom.
     panel->set_label({

@@ -10,6 +10,7 @@ namespace module {
 inline toolkit::Registry<toolkit::TextVar>*& vars_dict = panels.vars_dict;
 
 void position_group_module();
+// Fills the coordinates fields with hwnd's screen rectangle and the pointer position point.
 void position_group_show_menu(platform::window_handle hwnd, platform::point point);
 
 } // namespace module

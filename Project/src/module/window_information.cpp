@@ -60,7 +60,7 @@ toolkit::TextVar& field(const wchar_t* name) {
 void window_information_module() {
     const double rate = Store::screen_scale_rate;
     toolkit::Group& frame = Store::root->set_init_labelframe(L"窗口信息", 272, 144, 504, 272);
-    auto panel = std::make_unique<GUI>(frame);
+    auto panel = std::make_unique<GUI>(frame, *Store::root);
     // The first label stands at x 11, the rest of its column at 12.
     panel->set_label({
         {L"窗口句柄", {{"x", 11}, {"y", 12}}},

@@ -21,6 +21,8 @@ inline std::unique_ptr<toolkit::ScreenFrame>& pointer_frame = panels.pointer_fra
 void window_information_module();
 // One run of the window picker, for one pointer motion of a drag from the finder.
 void window_information_show_menu();
+// Shows the first icon of the executable at exe_path in the icon canvas (and writes it to icon.png),
+// or the placeholder when it has none or the capture fails.
 void get_exe_icon(const std::wstring& exe_path);
 
 } // namespace module
