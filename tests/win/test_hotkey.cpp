@@ -306,7 +306,9 @@ TEST_F(Watcher, ARefusedHandOverIsTriedAgain) {
         served = method::hotkey_poll_cycle();
         done = true;
     });
-    EXPECT_TRUE(support::wait_until([&] { return done.load(); }, 5000ms)) << "the hand-over never ran";
+    // Ten thousand queued messages come first; on a machine running two whole test runs side by side
+    // their dispatch alone took over five seconds. A hand-over that is never tried again never ends.
+    EXPECT_TRUE(support::wait_until([&] { return done.load(); }, 30000ms)) << "the hand-over never ran";
     watcher.join();
     toolkit::detail::refuse_next_posts(0);
     EXPECT_TRUE(served.load()) << (full ? "a full queue" : "refused posts")
