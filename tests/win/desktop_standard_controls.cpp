@@ -159,13 +159,9 @@ class StandardControls : public testing::TestWithParam<ControlCase> {
         program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click,
                                                                    module::panel::position,
                                                                    module::panel::window_information});
-        static std::once_flag started;
-        std::call_once(started, module::start_click_worker);
+        support::start_click_worker_once();
         module::set_start_click_type();
-        toolkit::MainWindow& window = program_->window();
-        window.show();
-        window.set_topmost(true);
-        SetForegroundWindow(window.handle());
+        support::show_in_front(program_->window());
         ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms));
         controls_.emplace();
     }

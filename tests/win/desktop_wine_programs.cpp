@@ -50,8 +50,7 @@ class Regedit : public testing::Test {
     void SetUp() override {
         if (!support::running_under_wine()) GTEST_SKIP() << "Wine's own regedit";
         program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click});
-        static std::once_flag started;
-        std::call_once(started, module::start_click_worker);
+        support::start_click_worker_once();
         method::clear_cycle_click();
         wchar_t folder[MAX_PATH] = {};
         ASSERT_NE(GetWindowsDirectoryW(folder, MAX_PATH), 0u);

@@ -1,6 +1,10 @@
 // The program made in the test's process by start-up's own steps, and Store put back after it.
 #include "tests/win/support/program.h"
 
+#include <windows.h>
+
+#include <mutex>
+
 #include "Project/src/globals/store.h"
 #include "Project/src/module/inspection_calls.h"
 #include "Project/src/module/panels.h"
@@ -16,6 +20,17 @@ void reset_store(double rate) {
 void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
                 platform::process identity) {
     store_target(hwnd, std::move(p_bin), process_id, std::move(identity));
+}
+
+void start_click_worker_once() {
+    static std::once_flag started;
+    std::call_once(started, module::start_click_worker);
+}
+
+void show_in_front(toolkit::MainWindow& window) {
+    window.show();
+    window.set_topmost(true);
+    SetForegroundWindow(window.handle());
 }
 
 std::wstring shipped_icon() {

@@ -40,6 +40,13 @@ class Program {
     module::main_window main_;
 };
 
+// The program's click worker, started as start-up starts it, once for the process: it never ends, and
+// each later call finds it running.
+void start_click_worker_once();
+
+// The program's window shown, on top and in front, as a user has it while clicking.
+void show_in_front(toolkit::MainWindow& window);
+
 // The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
 std::wstring shipped_icon();
 
