@@ -412,8 +412,7 @@ struct Foreground : TargetReset {
     HWND own() const { return window.handle(); }
     void SetUp() override {
         window.show();
-        SetForegroundWindow(own());
-        ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+        ASSERT_TRUE(support::bring_to_front(own()));
     }
 };
 
@@ -421,8 +420,7 @@ struct Foreground : TargetReset {
 // though it belongs to another process.
 TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
     support::ClickTarget target;
-    SetForegroundWindow(own());
-    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    ASSERT_TRUE(support::bring_to_front(own()));
     set_stand_in_target(0, L"", 0);
     method::set_top();
     EXPECT_NE(GetForegroundWindow(), target.hwnd()) << "no target yet";
@@ -439,8 +437,7 @@ TEST_F(Foreground, SetTopOnAChildControlBringsItsTopLevelWindowToTheFront) {
     support::ClickTargetOptions options;
     options.edit = L"picked control";
     support::ClickTarget target(options);
-    SetForegroundWindow(own());
-    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    ASSERT_TRUE(support::bring_to_front(own()));
     set_stand_in_target(reinterpret_cast<platform::window_handle>(target.edit()), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
@@ -465,8 +462,7 @@ TEST_F(Foreground, SetTopOnAControlOfAnOwnedDialogBringsTheDialogNotItsOwner) {
         milliseconds(20000)))
         << "layered_controls did not show its dialog";
     ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
-    SetForegroundWindow(own());
-    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
+    ASSERT_TRUE(support::bring_to_front(own()));
     set_stand_in_target(reinterpret_cast<platform::window_handle>(control), L"C:\\x.exe", program.pid());
     method::set_top();
     EXPECT_TRUE(support::wait_until([&] { return GetForegroundWindow() == dialog; }, milliseconds(5000)))
@@ -509,8 +505,7 @@ TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
     ASSERT_NE(front, nullptr);
     support::ClickTarget target;
     const HWND own = panel.window.handle();
-    SetForegroundWindow(own);
-    ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own; }, milliseconds(5000)));
+    ASSERT_TRUE(support::bring_to_front(own));
     set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
     front->press();
     EXPECT_TRUE(

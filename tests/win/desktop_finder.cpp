@@ -81,7 +81,7 @@ class FinderAsTarget : public testing::Test {
                                                                    module::panel::window_information});
         support::start_click_worker_once();
         module::set_start_click_type();
-        support::show_in_front(program_->window());
+        ASSERT_TRUE(support::show_in_front(program_->window()));
         ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms))
             << "the finder was not shown";
         SentToFinder::watch(finder());

@@ -72,10 +72,8 @@ class Drag : public testing::Test {
         ASSERT_TRUE(support::wait_until([&] { return pointer_at(rest_); }, milliseconds(5000)));
         program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::position,
                                                                    module::panel::window_information});
-        program_->window().show();
         // Above the windows that tests running beside this one show anywhere on the screen.
-        program_->window().set_topmost(true);
-        SetForegroundWindow(program_->window().handle());
+        ASSERT_TRUE(support::show_in_front(program_->window()));
         ASSERT_TRUE(
             support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, milliseconds(5000)));
     }

@@ -161,7 +161,7 @@ class StandardControls : public testing::TestWithParam<ControlCase> {
                                                                    module::panel::window_information});
         support::start_click_worker_once();
         module::set_start_click_type();
-        support::show_in_front(program_->window());
+        ASSERT_TRUE(support::show_in_front(program_->window()));
         ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms));
         controls_.emplace();
     }

@@ -59,6 +59,21 @@ bool ClickLog::wait_for_moves(std::uint32_t n, milliseconds timeout) const {
 }
 
 ClickTarget::ClickTarget(ClickTargetOptions options) {
+    // A window that appears under the pointer is told where the pointer is by a queued move (see
+    // below), and a window that no window manager maps (Wine's unmanaged windows) was seen to take
+    // none at all, nudged or not. So the pointer leaves the rectangle first, for a corner outside it.
+    POINT pointer{};
+    if (GetCursorPos(&pointer) && PtInRect(&options.rect, pointer)) {
+        const POINT corners[] = {{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1},
+                                 {0, GetSystemMetrics(SM_CYSCREEN) - 1},
+                                 {GetSystemMetrics(SM_CXSCREEN) - 1, 0},
+                                 {0, 0}};
+        for (const POINT corner : corners)
+            if (!PtInRect(&options.rect, corner)) {
+                move_pointer(corner);
+                break;
+            }
+    }
     ProcessOptions start;
     start.arguments = {L"--log",
                        log_.name(),
@@ -124,13 +139,38 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
     // it. Under Wine that move takes effect only when the target takes it from its queue, which may be
     // after a test has moved the pointer on: the test's next click would land where the pointer was
     // when the window appeared. So when the window appears under the pointer, wait until the target has
-    // taken a move.
-    POINT pointer{};
+    // taken a move. A window that no window manager maps (Wine's unmanaged windows) is told nothing:
+    // the pointer then reports its place again, once a second, as a mouse does when it is nudged.
     DWORD owner = 0;
     if (GetCursorPos(&pointer)) GetWindowThreadProcessId(WindowFromPoint(pointer), &owner);
-    if (owner == pid && !log_.wait_for_moves(1, milliseconds(10000)))
-        throw std::runtime_error(
-            "click_target.exe appeared under the pointer but took no mouse move within 10 s");
+    if (owner == pid) {
+        bool moved = false;
+        for (int second = 0; second < 10 && !moved; ++second) {
+            if (second > 0) move_pointer_again(pointer);
+            moved = log_.wait_for_moves(1, milliseconds(1000));
+        }
+        if (!moved) {
+            POINT now{};
+            GetCursorPos(&now);
+            const HWND under = WindowFromPoint(now);
+            DWORD under_pid = 0;
+            GetWindowThreadProcessId(under, &under_pid);
+            GUITHREADINFO front{};
+            front.cbSize = sizeof front;
+            GetGUIThreadInfo(0, &front);
+            const auto down = [](int key) { return GetAsyncKeyState(key) < 0 ? "down" : "up"; };
+            throw std::runtime_error(
+                "click_target.exe appeared under the pointer but took no mouse move within 10 s (pointer " +
+                std::to_string(now.x) + "," + std::to_string(now.y) + ", under it window " +
+                std::to_string(reinterpret_cast<std::uintptr_t>(under)) + " of process " +
+                std::to_string(under_pid) + ", the target " +
+                std::to_string(reinterpret_cast<std::uintptr_t>(window_)) + " of " + std::to_string(pid) +
+                "; foreground " + std::to_string(reinterpret_cast<std::uintptr_t>(GetForegroundWindow())) +
+                ", capture " + std::to_string(reinterpret_cast<std::uintptr_t>(front.hwndCapture)) +
+                ", flags " + std::to_string(front.flags) + "; buttons left " + down(VK_LBUTTON) + ", right " +
+                down(VK_RBUTTON) + ", middle " + down(VK_MBUTTON) + ")");
+        }
+    }
 }
 
 ClickTarget::~ClickTarget() {

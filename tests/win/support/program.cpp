@@ -27,10 +27,10 @@ void start_click_worker_once() {
     std::call_once(started, module::start_click_worker);
 }
 
-void show_in_front(toolkit::MainWindow& window) {
+bool show_in_front(toolkit::MainWindow& window) {
     window.show();
     window.set_topmost(true);
-    SetForegroundWindow(window.handle());
+    return bring_to_front(window.handle());
 }
 
 std::wstring shipped_icon() {

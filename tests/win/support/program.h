@@ -44,8 +44,9 @@ class Program {
 // each later call finds it running.
 void start_click_worker_once();
 
-// The program's window shown, on top and in front, as a user has it while clicking.
-void show_in_front(toolkit::MainWindow& window);
+// The program's window shown, on top and in front, as a user has it while clicking; false when the
+// system kept another window in front for seconds.
+[[nodiscard]] bool show_in_front(toolkit::MainWindow& window);
 
 // The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
 std::wstring shipped_icon();
