@@ -231,10 +231,9 @@ kestrova_prepare_prefix() {
 # The warming call also says whether a window manager manages Wine's windows: `managed` (Wine's own
 # default) or `unmanaged`. On a display without a manager, such as our Xvfb, Wine waits for one to
 # take each managed window it hides away, 2 s every time (measured: hiding or destroying a shown
-# window took 2.0 s; unmanaged, 4 ms). Unmanaged windows get the X focus from Wine itself, though,
-# and on a loaded machine two tests of the pointer and the focus failed with them (a window asked
-# once to come to the front never did; a target that appeared under the pointer took no move), so
-# they are for windows that do not vie for the focus.
+# window took 2.0 s; unmanaged, 4 ms). Unmanaged windows get the X focus from Wine itself: a window
+# asked once to come to the front may stay behind under load, and one that appears under the pointer
+# is sent no move; the tests ask again in both cases, as a user clicks again or nudges the mouse.
 kestrova_start_wineserver() {
     local windows=${1:-managed} key='HKCU\Software\Wine\X11 Driver'
     kestrova_use_prefix "$WINEPREFIX"
