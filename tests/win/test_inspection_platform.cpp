@@ -122,7 +122,6 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     ASSERT_NE(child, nullptr);
     const HWND focus = GetFocus();
     const HWND active = GetActiveWindow();
-    const HWND foreground = GetForegroundWindow();
     const HWND next_before = GetWindow(framed.get(), GW_HWNDNEXT);
 
     toolkit::ScreenFrame frame;
@@ -153,9 +152,11 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     frame.show_around(around, 3);
     EXPECT_EQ(platform::window_from_point({914, 588}), number(child));
 
+    // The focus and the active window are this thread's own; the foreground is the whole display's,
+    // which the tests running beside this one may move: the frame must only never be it.
     EXPECT_EQ(GetFocus(), focus);
     EXPECT_EQ(GetActiveWindow(), active);
-    EXPECT_EQ(GetForegroundWindow(), foreground);
+    EXPECT_NE(GetForegroundWindow(), frame.handle());
     EXPECT_EQ(GetWindow(framed.get(), GW_HWNDNEXT), next_before) << "the framed window moved in the z-order";
     const LONG_PTR ex_style = GetWindowLongPtrW(frame.handle(), GWL_EXSTYLE);
     EXPECT_EQ(ex_style & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE),
@@ -367,7 +368,7 @@ TEST_F(IconCapture, FilesWithoutAnIconFail) {
         {"an empty file", empty.wstring()},
         {"a missing file", (folder_ / "missing.exe").wstring()},
         {"a folder", folder_.wstring()},
-        {"an empty path", L""},
+        {"an empty path", std::wstring()},
     };
     for (const Case& c : cases)
         EXPECT_THROW(platform::capture_exe_icon(c.path, 32), platform::error) << c.what;
