@@ -37,4 +37,8 @@ void set_hotkey_field_text(std::wstring_view text);
 // the first read.
 std::optional<std::wstring> hotkey_in_force();
 
+// Back to where the program starts: no hotkey in force, and no text of the hotkey field given. The
+// release callback may run meanwhile, and sees either the old hotkey or none.
+void forget_hotkey() noexcept;
+
 } // namespace method

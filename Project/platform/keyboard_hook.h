@@ -25,7 +25,8 @@ using key_release_handler = void (*)(std::wstring_view name) noexcept;
 bool install_keyboard_hook() noexcept;
 
 // Every key release from now on goes to handler; null stops the reports. The hook itself stays.
-void set_key_release_handler(key_release_handler handler) noexcept;
+// Returns the handler it replaces.
+key_release_handler set_key_release_handler(key_release_handler handler) noexcept;
 
 enum class key_release { passed, not_held, limit_passed };
 
