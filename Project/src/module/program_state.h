@@ -1,4 +1,8 @@
 // The program's state, every piece of it in one list, and the one function that starts it afresh.
+//
+// Tested in tests/win/test_program_state.cpp (ProgramState.TheResetPutsEveryPieceBackWhereTheProgramStarts,
+// one row for each piece of the list); every test that makes the program in its own process starts it
+// with the reset and ends it so.
 #pragma once
 
 namespace module {
