@@ -48,7 +48,8 @@ namespace module {
 // other threads first, and do not: the click engine's tests reset under a running click worker, and
 // a keyboard hook may call the release callback meanwhile. This is safe only because the reset
 // touches what those threads touch through atomics, or through the locks they take themselves, and
-// never a plain field that they read; a run under way ends at its next look at the running state. A
+// never a plain field that they read. A run under way ends at its next look at the running state; a
+// release callback under way may still raise the hotkey request, as a release just before would. A
 // running hotkey watcher is as safe (what it hands to the GUI thread runs before or after the reset,
 // never beside it), but its next cycle may put the field's text in force again; the tests run the
 // watcher's steps without its thread.
