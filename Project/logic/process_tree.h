@@ -1,5 +1,10 @@
 // Which processes of the system's list descend from the members of a process tree, by the parent IDs
 // the list gives and the creation times that prove them.
+//
+// Tested natively, under the sanitizers, in tests/host/test_process_tree.cpp
+// (ProcessTree.TakesTheProcessesCreatedAfterAMemberThatNameItAsTheirParent, a table of lists, and
+// ProcessTreeRoot.WithoutTheRootsCreationTimeNothingIsTaken); with real processes through
+// platform::end_process_tree (see platform/process_tree.h).
 #pragma once
 #include <cstdint>
 #include <functional>

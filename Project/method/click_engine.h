@@ -5,8 +5,9 @@
 
 namespace method {
 
-// The interval of the last accepted start request, in seconds.
-inline std::atomic<double> interval{1.0};
+// The interval of the last accepted start request, in seconds; a second before the first.
+inline constexpr double interval_at_start = 1.0;
+inline std::atomic<double> interval{interval_at_start};
 
 // What the requests show of the running state. The engine decides what is seen; the background-click
 // panel, which owns the widgets, decides where and how, and registers its view when it is built. Every

@@ -5,8 +5,9 @@
 
 namespace method {
 
-// The click type: 1 the left button, any other value the right one.
-inline std::atomic<int> r_v{1};
+// The click type: 1 the left button, any other value the right one; the left to begin with.
+inline constexpr int r_v_at_start = 1;
+inline std::atomic<int> r_v{r_v_at_start};
 
 // Sets r_v from the radio variable's text ("1" or "2"); a text that is no whole number leaves it.
 void radiobutton_value(std::wstring_view value);

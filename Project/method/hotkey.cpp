@@ -136,6 +136,22 @@ std::optional<std::wstring> hotkey_in_force() {
     });
 }
 
+void forget_hotkey() noexcept {
+    {
+        std::lock_guard guard(field_text.lock);
+        field_text.text.clear();
+        field_text.version.store(0, std::memory_order_relaxed);
+        field_text.in_force.store(0, std::memory_order_relaxed);
+    }
+    std::lock_guard guard(in_force.writing);
+    in_force.current.store(nullptr, std::memory_order_seq_cst);
+    // As a change does: no reader may still be looking at a slot once it is emptied.
+    while (in_force.readers.load(std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+    for (std::wstring& slot : in_force.slots)
+        slot.clear();
+}
+
 void threading_hotkey() {
     platform::period_timer timer;
     bool started = false;

@@ -1,4 +1,12 @@
 // The global hotkey: the watcher thread and the release callback of the keyboard hook.
+//
+// Tested cycle by cycle, without the keyboard, in tests/win/test_hotkey.cpp (Releases.*, Watcher.*,
+// HotkeyInForce.TheReleaseCallbackNeverWaitsForAWatcherStoppedMidChange); with real releases through the
+// hook in tests/win/desktop_hotkey.cpp (Hotkey.ReleasingX*, Hotkey.HoldingTheHotkey*,
+// Hotkey.WithoutATarget*, Hotkey.Capturing*), tests/win/desktop_keyboard.cpp (HotkeyInTheIntervalField.*,
+// Keyboard.TheHotkeyPressedInTheIntervalField*, Keyboard.AStartFromTheHotkey*) and, in the program itself,
+// tests/win/desktop_hotkey_program.cpp and tests/e2e/test_road.cpp (Road.TheHotkeyToggles*).
+// bench/bench_hotkey.cpp measures how fast a release is answered.
 #pragma once
 #include <optional>
 #include <string>
@@ -36,5 +44,9 @@ void set_hotkey_field_text(std::wstring_view text);
 // The hotkey in force: the hotkey field's text in upper case as the watcher read it last; null before
 // the first read.
 std::optional<std::wstring> hotkey_in_force();
+
+// Back to where the program starts: no hotkey in force, and no text of the hotkey field given. The
+// release callback may run meanwhile, and sees either the old hotkey or none.
+void forget_hotkey() noexcept;
 
 } // namespace method

@@ -209,8 +209,8 @@ bool install_keyboard_hook() noexcept {
     return installed;
 }
 
-void set_key_release_handler(key_release_handler handler) noexcept {
-    release_handler.store(handler, std::memory_order_release);
+key_release_handler set_key_release_handler(key_release_handler handler) noexcept {
+    return release_handler.exchange(handler, std::memory_order_acq_rel);
 }
 
 key_release_watch::key_release_watch(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended,

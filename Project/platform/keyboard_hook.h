@@ -2,6 +2,13 @@
 //
 // The hook lives on a thread of its own with its own message loop, for the life of the process, and
 // never swallows a key: every event goes on to the next hook and to the program that has the focus.
+//
+// Tested with real injected keys in tests/win/desktop_hotkey_hook.cpp: KeyboardHook.* (names, releases
+// only, the renewal of a removed hook) and ReleaseWait.DoesNotReturnWhileTheKeyIsHeldAndReturnsOnItsRelease
+// (the watch for one key's release, either side of Shift and Ctrl). The watch as the key capture uses
+// it: tests/win/desktop_hotkey.cpp (Capture.*, InputMethod.*, Hotkey.AKeyHeldInTheField*,
+// Hotkey.APressWithinATenthOfASecondOfACapture*) and tests/win/desktop_keyboard.cpp (HotkeyField.*).
+// bench/bench_hotkey.cpp measures what a release costs the hook.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -25,7 +32,8 @@ using key_release_handler = void (*)(std::wstring_view name) noexcept;
 bool install_keyboard_hook() noexcept;
 
 // Every key release from now on goes to handler; null stops the reports. The hook itself stays.
-void set_key_release_handler(key_release_handler handler) noexcept;
+// Returns the handler it replaces.
+key_release_handler set_key_release_handler(key_release_handler handler) noexcept;
 
 enum class key_release { passed, not_held, limit_passed };
 

@@ -1,5 +1,13 @@
 // Mouse-button messages sent straight to a window, as if the button were pressed over it, each waited
 // for until the window has handled it.
+//
+// Tested in tests/win/test_click_wait.cpp (Sender.*, TroubleInTheRelease.*, LongInterval.*) alone, and
+// through the click worker in tests/win/test_click_engine.cpp (ClickMessages.*, AnsweredPress.*,
+// LateRelease.*, and ClickEngine.* for targets that are busy, hang, die, change or open a loop),
+// tests/win/desktop_standard_controls.cpp (StandardControls.*: controls that wait for the button),
+// tests/win/desktop_wine_programs.cpp (Regedit.*: a list view and a tree view) and
+// tests/win/desktop_finder.cpp (StopWhileClickingTheFinder.*, FinderAsTarget.*: the user's own mouse
+// beside the messages). bench/bench_click.cpp measures its period and its cost.
 #pragma once
 #include <atomic>
 #include <cstdint>

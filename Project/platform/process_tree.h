@@ -1,4 +1,9 @@
 // Ending a process together with every process it started, and they in turn, as far as they run.
+//
+// Tested in tests/win/desktop_control.cpp, with real chains of tests/win/fixtures/process_tree.cpp:
+// KillTree.EndsThePickedProcessAndItsDescendantsAndNothingElse, Kill.ASlowTaskkillLeavesTheWindowAnswering
+// and Kill.ATaskkillThatWorksLeavesTheToolNothingToEnd; the search itself in
+// tests/host/test_process_tree.cpp (see logic/process_tree.h).
 #pragma once
 #include "Project/platform/process_info.h"
 

@@ -42,9 +42,10 @@ void set_stand_in_target(platform::window_handle hwnd, std::wstring p_bin, std::
                         hwnd == 0 ? platform::process{} : platform::open_process(*process_identity));
 }
 
+// The program's state afresh after each test, the stand-ins' processes let go of first.
 struct TargetReset : ::testing::Test {
     void TearDown() override {
-        set_stand_in_target(0, L"", 0);
+        support::reset_program(1.0);
         stand_ins.clear();
     }
 };

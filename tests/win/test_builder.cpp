@@ -15,6 +15,7 @@
 #include "Project/method/actions.h"
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
+#include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -27,13 +28,17 @@ HWND hwnd(const toolkit::Widget& w) {
     return w.handle();
 }
 
-// A main window with its builder at a given rate, as start-up makes them.
+// A main window with its builder at a given rate, as start-up makes them, in a program whose state
+// begins afresh and is put back before they go (the click type, which their actions change, with it).
 struct Screen {
     explicit Screen(double rate) {
-        Store::screen_scale_rate = rate;
+        support::reset_program(rate);
         window = std::make_unique<toolkit::MainWindow>();
         builder = std::make_unique<GUI>(*window, rate, &method::find_action);
     }
+    ~Screen() { support::reset_program(Store::screen_scale_rate); }
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
     std::unique_ptr<toolkit::MainWindow> window;
     std::unique_ptr<GUI> builder;
 };
@@ -411,7 +416,6 @@ TEST(Buttons, WithoutUsableActionReportOnStandardErrorWhenPressedAndGoOn) {
 
 TEST(Buttons, ActionIsLookedUpAtThePressAndRunsOnAClick) {
     Screen screen(1.0);
-    method::r_v = 1;
     screen.builder->set_button(
         {{L"右", {{"x", 1}, {"y", 1}, {"name", L"b"}, {"callback", L"radiobutton_value"}, {"fun_p", L"2"}}}});
     // A real click on the control, through its window.
@@ -419,7 +423,6 @@ TEST(Buttons, ActionIsLookedUpAtThePressAndRunsOnAClick) {
         SendMessageW(hwnd(*screen.builder->get_button_value().at(L"b")), BM_CLICK, 0, 0);
     });
     EXPECT_EQ(method::r_v.load(), 2);
-    method::r_v = 1;
 }
 
 // The builder knows the actions only through the lookup it was given, and the rate only as it was
@@ -471,7 +474,6 @@ TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
     auto& right = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(1));
     EXPECT_TRUE(left.checked());
     EXPECT_FALSE(right.checked());
-    method::r_v = 1;
     support::must_return("the radio button's action", std::chrono::milliseconds(2000),
                          [&] { SendMessageW(hwnd(right), BM_CLICK, 0, 0); });
     EXPECT_EQ(shared.get(), L"2");
@@ -480,7 +482,6 @@ TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
     EXPECT_FALSE(left.checked());
     shared.set(1);
     EXPECT_TRUE(left.checked());
-    method::r_v = 1;
 }
 
 TEST(RadioButtons, UnknownActionFailsBeforeTheButtonExistsMissingOneReportsOnChoice) {

@@ -1,7 +1,7 @@
 // The click worker against click targets in processes of their own: the messages of the table, the
-// interval, stopping, a new start inside one wait, a target changed during a run, and targets that are
-// busy, die or hang. The panel and the worker are those of the program, built and started as start-up
-// does.
+// interval, stopping, a new start inside one wait, a target changed during a run, targets that are
+// busy, die or hang, and the program started afresh during a run. The panel and the worker are those of
+// the program, built and started as start-up does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -462,6 +462,31 @@ TEST_F(ClickEngine, ADestroyedTargetDoesNotStopTheWorker) {
     start(L"0.02");
     ASSERT_TRUE(next.log().wait_for_count(before + 2, first_click));
     EXPECT_EQ(next.log().entries()[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
+}
+
+// The program started afresh while a run goes on, as tests start it, without a stop and with the worker
+// running: the worker touches nothing of it but atomics, so the run ends as at a stop, after whole
+// pairs, and the worker serves the new program's first run with the click type it starts with.
+TEST_F(ClickEngine, AResetWhileClickingEndsTheRunAfterWholePairsAndTheWorkerServesTheProgramMadeAfresh) {
+    ClickTarget& target = make_target();
+    aim(target);
+    choose(L"2");
+    start(L"0.02");
+    ASSERT_TRUE(target.log().wait_for_count(4, first_click));
+    program_.reset();
+    EXPECT_FALSE(Store::flag.load());
+    program_.reset(new support::Program(1.0, {module::panel::background_click}, support::shipped_icon()));
+    ASSERT_TRUE(wait_quiet(target, quiet_after_stop)) << "the run went on after the reset";
+    const std::uint32_t before = target.log().count();
+    EXPECT_EQ(before % 2, 0u) << "a press without its release";
+
+    aim(target);
+    start(L"0.02");
+    ASSERT_TRUE(target.log().wait_for_count(before + 2, first_click)) << "the worker clicks no more";
+    const std::vector<ClickEntry> entries = target.log().entries();
+    EXPECT_EQ(entries[0].message, static_cast<UINT>(WM_RBUTTONDOWN));
+    EXPECT_EQ(entries[before].message, static_cast<UINT>(WM_LBUTTONDOWN));
+    EXPECT_EQ(entries[before + 1].message, static_cast<UINT>(WM_LBUTTONUP));
 }
 
 // A press that opens a loop of its own (a message box, a menu, a drag) for longer than the system's 5

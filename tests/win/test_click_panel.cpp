@@ -155,7 +155,6 @@ TEST(PanelClickType, RadioButtonsSetTheClickType) {
     RadioButton* right = panel.find<RadioButton>(L"鼠标右键");
     ASSERT_NE(left, nullptr);
     ASSERT_NE(right, nullptr);
-    method::r_v = 1;
     right->choose();
     EXPECT_EQ(method::r_v.load(), 2);
     EXPECT_TRUE(right->checked());
@@ -170,7 +169,6 @@ TEST(PanelClickType, RadioChoiceOfTheUserReachesTheAction) {
     panel.window().show();
     RadioButton* right = panel.find<RadioButton>(L"鼠标右键");
     ASSERT_NE(right, nullptr);
-    method::r_v = 1;
     // The control's own click, as the user makes it, not the toolkit's shortcut.
     SendMessageW(hwnd_of(*right), BM_CLICK, 0, 0);
     EXPECT_EQ(method::r_v.load(), 2);
@@ -185,7 +183,7 @@ TEST(PanelView, ARequestAfterThePanelIsGoneStartsNothingAndReachesNoWidget) {
     EXPECT_FALSE(Store::flag.load());
     method::clear_cycle_click();
     EXPECT_FALSE(Store::flag.load());
-    Store::hwnd = 0;
+    support::reset_program(1.0);
 }
 
 // --- The requests through the rows of the state table -----------------------------------------------

@@ -15,8 +15,9 @@ using control_test::StdoutCapture;
 
 using support::set_target;
 
-void clear_target() {
-    set_target(0, L"", 0);
+// The program as it starts: no main window, no target.
+void start_afresh() {
+    support::reset_program(1.0);
 }
 
 bool has_topmost_style(const toolkit::MainWindow& window) {
@@ -51,7 +52,7 @@ TEST_P(Pinning, LastPressDecides) {
             method::set_down();
         EXPECT_EQ(has_topmost_style(window), press == Pin::on) << "after press " << i;
     }
-    Store::init_window = nullptr;
+    start_afresh();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Pinning before the main window exists has nothing to act on, and says nothing.
 TEST(Pinning, WithoutMainWindowDoesNothing) {
-    Store::init_window = nullptr;
+    start_afresh();
     EXPECT_NO_THROW(method::set_yop_p());
     EXPECT_NO_THROW(method::set_down());
 }
@@ -90,7 +91,7 @@ TEST_P(OpenFolder, PrintsTheFolderThenOpensIt) {
     const std::string printed = out.finish();
     EXPECT_EQ(printed, logic::to_utf8(GetParam().folder) + "\n");
     EXPECT_EQ(OpenRecorder::opened, std::vector<std::wstring>{GetParam().folder});
-    clear_target();
+    start_afresh();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OpenFolder, WithoutTargetPrintsAndOpensNothing) {
     OpenRecorder opens;
-    clear_target();
+    start_afresh();
     StdoutCapture out;
     method::bin();
     EXPECT_EQ(out.finish(), "");
@@ -122,7 +123,7 @@ TEST(OpenFolder, FailingOpenStaysSilent) {
     EXPECT_NO_THROW(method::bin());
     EXPECT_EQ(out.finish(), "C:\\tools\n");
     EXPECT_EQ(OpenRecorder::opened.size(), 1u);
-    clear_target();
+    start_afresh();
 }
 
 } // namespace

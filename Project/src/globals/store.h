@@ -14,10 +14,11 @@ class GUI;
 // One value that several threads read and write whole, as std::atomic does, which it is. Unlike
 // std::atomic it can be assigned from another of its kind, so that the fields it stands among can be
 // put back to their start values in one assignment: the copy is one load and one store, each atomic,
-// and no step is shared with any other field. A reset may run while the click worker runs (the click
-// engine's tests make one under a running worker): that is safe only because the worker touches the
-// atomics alone, and each of them changes whole. The other fields belong to the GUI thread, which is
-// the one that resets.
+// and no step is shared with any other field. A reset does not wait for the other threads: the click
+// engine's tests reset under a running click worker, and a keyboard hook may call the release
+// callback meanwhile. That is safe only because those threads, and the hotkey watcher, touch the
+// atomics of Store alone, each of which changes whole; the other fields belong to the GUI thread,
+// which is the one that resets.
 template <class T> class assignable_atomic : public std::atomic<T> {
   public:
     constexpr assignable_atomic(T value = T{}) noexcept : std::atomic<T>(value) {}
@@ -29,8 +30,9 @@ template <class T> class assignable_atomic : public std::atomic<T> {
     using std::atomic<T>::operator=;
 };
 
-// Every field of Store with its start value. The program starts with these, and a new start (only tests
-// make one in a process) begins with one assignment: Store::state = {}.
+// Every field of Store with its start value. The program starts with these; reset_program_state
+// (Project/src/module/program_state.h, with the rest of the program's state) puts them back with one
+// assignment, Store::state = {}.
 struct store_fields {
     double screen_scale_rate = 0.0;
     GUI* root = nullptr;                        // the main window's builder, which makes the groups

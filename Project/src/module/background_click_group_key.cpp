@@ -3,6 +3,12 @@
 // Nothing here waits: the press records the key and returns, and a timer of the GUI thread looks for
 // its release, which ends the capture. Meanwhile the window goes on answering and drawing, and the
 // hotkey watcher goes on with its cycles.
+//
+// Tested with real keys in tests/win/desktop_hotkey.cpp (Capture.*, InputMethod.*, Hotkey.Capturing*,
+// Hotkey.AKeyHeldInTheField*, Hotkey.APressWithinATenthOfASecondOfACapture*,
+// Hotkey.ARefusalsSettleLeavesTheWindowAnswering) and tests/win/desktop_keyboard.cpp (HotkeyField.*:
+// Tab and Esc in the field); without keys in tests/win/test_hotkey.cpp
+// (Watcher.CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy, Watcher.ARefusalSettles*).
 #include <chrono>
 #include <exception>
 #include <optional>

@@ -15,6 +15,7 @@
 #include "Project/src/globals/store.h"
 #include "Project/src/module/background_click_group.h"
 #include "Project/src/module/control_group.h"
+#include "Project/src/module/panels.h"
 #include "Project/src/module/position_group.h"
 #include "Project/src/module/window_information.h"
 
@@ -34,9 +35,6 @@ void dress_main_window(const std::wstring& icon) {
 }
 
 namespace {
-
-// The group each panel made at its last build, by panel; order_focus finds them here.
-std::array<toolkit::Group*, panels_in_order.size()> built_groups{};
 
 void build_one(panel which) {
     switch (which) {
@@ -59,15 +57,15 @@ void build_one(panel which) {
 void build_panel(panel which) {
     const auto& groups = Store::root->init_window_name.groups();
     const std::size_t before = groups.size();
-    built_groups[static_cast<std::size_t>(which)] = nullptr;
+    panels.built_groups[static_cast<std::size_t>(which)] = nullptr;
     build_one(which);
-    if (groups.size() > before) built_groups[static_cast<std::size_t>(which)] = groups[before];
+    if (groups.size() > before) panels.built_groups[static_cast<std::size_t>(which)] = groups[before];
 }
 
 } // namespace
 
 void build_panels(std::span<const panel> which) {
-    built_groups.fill(nullptr);
+    panels.built_groups.fill(nullptr);
     for (const panel each : panels_in_order)
         if (std::find(which.begin(), which.end(), each) != which.end()) build_panel(each);
 }
@@ -75,7 +73,7 @@ void build_panels(std::span<const panel> which) {
 void order_focus() {
     std::vector<const toolkit::Window*> groups;
     for (const panel each : panels_in_focus_order) {
-        toolkit::Group* group = built_groups[static_cast<std::size_t>(each)];
+        toolkit::Group* group = panels.built_groups[static_cast<std::size_t>(each)];
         if (group == nullptr) continue;
         group->order_focus_by_rows();
         groups.push_back(group);

@@ -1,18 +1,20 @@
 // What the four panels keep for as long as the main window lives: their builders, the variable and the
-// pictures their widgets show, the click engine's view of the background-click panel, and the
-// references the picker writes through.
+// pictures their widgets show, the click engine's view of the background-click panel, the
+// references the picker writes through, and the group each panel made.
 #pragma once
+#include <array>
 #include <memory>
 
 #include "Project/gui/gui.h"
 #include "Project/method/click_engine.h"
+#include "Project/src/module/gui_start.h"
 #include "Project/toolkit/toolkit.h"
 
 namespace module {
 
 // Every member with its start value, the one before any panel is built. A panel's build replaces what
-// an earlier build of it left; a new start of the program (only tests make one in a process) begins
-// with one assignment, module::panels = {}, which also unregisters the click engine's view.
+// an earlier build of it left; reset_program_state (program_state.h) puts them all back with one
+// assignment, module::panels = {}, which also unregisters the click engine's view.
 struct panel_parts {
     // The background-click panel: Store points into this builder's registries, the radio buttons show
     // the click type's variable, and the click engine draws through the view.
@@ -38,6 +40,9 @@ struct panel_parts {
     // The control panel's builder. Its buttons find their actions by name and need it no more once
     // built; it is kept as the others are, for as long as its group.
     std::unique_ptr<GUI> control_group;
+
+    // The group each panel made at its last build, by panel; order_focus finds them here.
+    std::array<toolkit::Group*, panels_in_order.size()> built_groups{};
 };
 
 inline panel_parts panels;

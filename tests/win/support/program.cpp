@@ -1,4 +1,4 @@
-// The program made in the test's process by start-up's own steps, and Store put back after it.
+// The program made in the test's process by start-up's own steps, and its state put back after it.
 #include "tests/win/support/program.h"
 
 #include <windows.h>
@@ -6,14 +6,13 @@
 #include <mutex>
 
 #include "Project/src/globals/store.h"
-#include "Project/src/module/inspection_calls.h"
-#include "Project/src/module/panels.h"
+#include "Project/src/module/program_state.h"
 #include "tests/win/support/support.h"
 
 namespace support {
 
-void reset_store(double rate) {
-    Store::state = {};
+void reset_program(double rate) {
+    module::reset_program_state();
     Store::screen_scale_rate = rate;
 }
 
@@ -38,9 +37,7 @@ std::wstring shipped_icon() {
 }
 
 Program::Program(double rate, std::initializer_list<module::panel> panels, const std::wstring& icon) {
-    reset_store(rate);
-    module::panels = {};
-    module::inspection_calls = {};
+    reset_program(rate);
     try {
         main_ = module::make_main_window();
         module::dress_main_window(icon);
@@ -56,11 +53,9 @@ Program::~Program() {
 }
 
 void Program::tear_down() noexcept {
-    // The rate stays: it was the entry's, set before start-up.
-    reset_store(Store::screen_scale_rate);
-    // The panels' builders, pictures and view go before the widgets they refer to.
-    module::panels = {};
-    module::inspection_calls = {};
+    // The rate stays: it was the entry's, set before start-up. The panels' builders, pictures and
+    // view go here, before the widgets they refer to.
+    reset_program(Store::screen_scale_rate);
     main_.builder.reset();
     main_.window.reset();
 }

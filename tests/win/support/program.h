@@ -13,12 +13,13 @@
 
 namespace support {
 
-// While it lives, Store holds what start-up leaves there after the panels are built: the scale rate,
-// the main window, its builder and what the panels publish; the target, the running state and the
-// hotkey request are at their start values, and the picker's queries are the system's. The workers,
-// the click type and the event loop stay with the test, which runs the steps of module for them.
-// On destruction, and when a step of the constructor fails, Store and what the panels keep go back to
-// their start values before the builder and then the window are destroyed, so no field points at a
+// It begins with the program's state afresh (reset_program), so it holds what start-up leaves after
+// the panels are built: in Store the scale rate, the main window, its builder and what the panels
+// publish; the target, the running state, the hotkey request, the click type, the interval and the
+// hotkey in force at their start values, and the picker's queries the system's. The workers, the
+// first click type and the event loop stay with the test, which runs the steps of module for them.
+// On destruction, and when a step of the constructor fails, the program's state goes back to its start
+// (the scale rate stays) before the builder and then the window are destroyed, so nothing points at a
 // destroyed widget.
 // The fields are the process's own: one Program at a time.
 class Program {
@@ -51,8 +52,9 @@ void start_click_worker_once();
 // The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
 std::wstring shipped_icon();
 
-// Every field of Store at its start value, the program's own, with the given scale rate.
-void reset_store(double rate);
+// The program's state afresh, by the program's own module::reset_program_state, and the scale rate
+// set as the entry sets it before start-up.
+void reset_program(double rate);
 
 // The target as a complete pick leaves it: the window, the executable's path, the process ID and the
 // process kept open beside them (an empty one: none is kept, as before the first pick).
