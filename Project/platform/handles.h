@@ -10,7 +10,7 @@
 namespace platform {
 
 // CloseHandle, DestroyIcon, DeleteObject and DestroyWindow are the release functions of owner.h, with
-// the owners of icons, bitmaps, fonts, brushes and windows: each is written once.
+// the owners of kernel handles, files, icons, bitmaps, fonts, brushes and windows: each is written once.
 namespace detail {
 inline void delete_dc(HDC h) noexcept {
     DeleteDC(h);
@@ -26,10 +26,6 @@ inline void local_free(wchar_t* h) noexcept {
 }
 } // namespace detail
 
-using unique_kernel_handle = unique_handle<HANDLE, close_kernel_handle>;
-// CreateToolhelp32Snapshot and CreateFileW fail with INVALID_HANDLE_VALUE, not null.
-using unique_snapshot = unique_handle<HANDLE, close_kernel_handle, -1>;
-using unique_file = unique_handle<HANDLE, close_kernel_handle, -1>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
 using unique_pen = unique_handle<HPEN, delete_gdi_object>;
 using unique_region = unique_handle<HRGN, delete_gdi_object>;
