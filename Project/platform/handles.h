@@ -2,6 +2,7 @@
 // here is copyable.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -65,6 +66,57 @@ class select_object {
   private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// The device context of a WM_PAINT, from BeginPaint to EndPaint. EndPaint is owed even when BeginPaint
+// gave no device context: the caret is hidden before anything can fail, and EndPaint shows it again.
+class paint_dc {
+  public:
+    explicit paint_dc(HWND window) noexcept : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    paint_dc(const paint_dc&) = delete;
+    paint_dc& operator=(const paint_dc&) = delete;
+    ~paint_dc() { EndPaint(window_, &paint_); }
+    HDC get() const noexcept { return dc_; }
+
+  private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// COM on the calling thread for the owner's life. Only an initialisation that succeeded is undone: a
+// thread already in another apartment is refused (RPC_E_CHANGED_MODE) and stays where it was; one
+// already in this kind is counted up (S_FALSE) and down again.
+class com_initialization {
+  public:
+    explicit com_initialization(DWORD apartment) noexcept : result_(CoInitializeEx(nullptr, apartment)) {}
+    com_initialization(const com_initialization&) = delete;
+    com_initialization& operator=(const com_initialization&) = delete;
+    ~com_initialization() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    HRESULT result() const noexcept { return result_; }
+
+  private:
+    HRESULT result_;
+};
+
+// Memory of GlobalAlloc locked with GlobalLock for the owner's life; a lock that failed (null) owes
+// no GlobalUnlock.
+class global_lock {
+  public:
+    explicit global_lock(HGLOBAL memory) noexcept : memory_(memory), data_(GlobalLock(memory)) {}
+    global_lock(const global_lock&) = delete;
+    global_lock& operator=(const global_lock&) = delete;
+    ~global_lock() {
+        if (data_ != nullptr) GlobalUnlock(memory_);
+    }
+    void* get() const noexcept { return data_; }
+    explicit operator bool() const noexcept { return data_ != nullptr; }
+
+  private:
+    HGLOBAL memory_;
+    void* data_;
 };
 
 } // namespace platform

@@ -25,22 +25,17 @@ namespace {
 class wic {
   public:
     wic() {
-        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        uninitialize_ = SUCCEEDED(hr);
         check_hresult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_PPV_ARGS(factory_.GetAddressOf())),
                       "CoCreateInstance(WICImagingFactory)");
     }
     wic(const wic&) = delete;
     wic& operator=(const wic&) = delete;
-    ~wic() {
-        factory_.Reset();
-        if (uninitialize_) CoUninitialize();
-    }
     IWICImagingFactory* factory() const { return factory_.Get(); }
 
   private:
-    bool uninitialize_ = false;
+    // In this order: the factory is released while COM is still initialised.
+    com_initialization com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     ComPtr<IWICImagingFactory> factory_;
 };
 
@@ -274,13 +269,9 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool
     check_file(GetHGlobalFromStream(stream.Get(), &memory), "GetHGlobalFromStream", path);
     STATSTG status{};
     check_file(stream->Stat(&status, STATFLAG_NONAME), "IStream::Stat", path);
-    const void* encoded = GlobalLock(memory);
-    if (encoded == nullptr) throw_file_error("GlobalLock", path, GetLastError());
-    struct unlock {
-        HGLOBAL memory;
-        ~unlock() { GlobalUnlock(memory); }
-    } unlocked{memory};
-    replace_file(path, encoded, static_cast<std::size_t>(status.cbSize.QuadPart), patience);
+    const global_lock encoded(memory);
+    if (!encoded) throw_file_error("GlobalLock", path, GetLastError());
+    replace_file(path, encoded.get(), static_cast<std::size_t>(status.cbSize.QuadPart), patience);
 }
 
 logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height) {

@@ -53,10 +53,8 @@ std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::i
     case WM_ERASEBKGND:
         return TRUE;
     case WM_PAINT: {
-        PAINTSTRUCT paint_info{};
-        HDC dc = BeginPaint(window, &paint_info);
-        paint(dc);
-        EndPaint(window, &paint_info);
+        const platform::paint_dc painting(window);
+        paint(painting.get());
         return 0;
     }
     }
