@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -137,23 +138,24 @@ std::wstring own_name_beside(const std::wstring& path) {
 void replace_file(const std::wstring& path, const void* data, std::size_t size,
                   std::chrono::milliseconds patience) {
     const std::wstring own = own_name_beside(path);
-    {
-        unique_file file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
-        if (!file) throw_file_error("CreateFileW", path, GetLastError());
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        std::size_t done = 0;
-        while (done < size) {
-            DWORD wrote = 0;
-            if (!WriteFile(file.get(), bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr) ||
-                wrote == 0) {
-                const DWORD code = GetLastError();
-                file.reset();
-                DeleteFileW(own.c_str());
-                throw_file_error("WriteFile", path, code);
-            }
-            done += wrote;
-        }
+    unique_file file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file) throw_file_error("CreateFileW", path, GetLastError());
+    // A file of this copy's own that does not become the picture is not left beside it; it is closed
+    // first, as nobody may delete it while it is open.
+    logic::scope_exit remove_own([&]() noexcept {
+        file.reset();
+        DeleteFileW(own.c_str());
+    });
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file.get(), bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr) ||
+            wrote == 0)
+            throw_file_error("WriteFile", path, GetLastError());
+        done += wrote;
     }
+    file.reset();
     const DWORD code = retry_while_held(patience, [&](bool& again) {
         // Windows refuses to replace a read-only file, as access denied, and no waiting mends that;
         // Wine would replace it all the same. The user who made it read-only wants it kept, on either.
@@ -167,10 +169,8 @@ void replace_file(const std::wstring& path, const void* data, std::size_t size,
         again = !is_folder(path);
         return failed;
     });
-    if (code != 0) {
-        DeleteFileW(own.c_str());
-        throw_file_error("MoveFileExW", path, code);
-    }
+    if (code != 0) throw_file_error("MoveFileExW", path, code);
+    remove_own.release();
 }
 
 logic::pixel_buffer copy_out(IWICBitmapSource* source, const std::wstring& path) {

@@ -1,6 +1,8 @@
 // Entry fields: single-line EDIT controls that show a text variable and, when editable, change it.
 #include <algorithm>
+#include <utility>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/platform/debug_output.h"
 #include "Project/toolkit/internal.h"
 
@@ -12,12 +14,6 @@ namespace {
 
 // Set while the program itself writes entry texts, so the fields' change notices are not read as typing.
 bool writing_entries = false;
-
-struct writing_scope {
-    bool previous = writing_entries;
-    writing_scope() { writing_entries = true; }
-    ~writing_scope() { writing_entries = previous; }
-};
 
 constexpr UINT_PTR key_hook_id = 1;
 
@@ -125,7 +121,8 @@ void Entry::on_key_press(std::function<void()> handler) {
 }
 
 void Entry::show_variable() {
-    writing_scope writing;
+    const logic::scope_exit restore(
+        [previous = std::exchange(writing_entries, true)]() noexcept { writing_entries = previous; });
     SetWindowTextW(window_, variable_->value_.c_str());
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -151,19 +152,20 @@ int show_box(std::wstring_view title, std::wstring_view message, std::wstring_vi
     // another face; on Windows it stays exactly the system's box.
     std::wstring all = text;
     all += detail;
+    // Made before the hook, so that it runs once the hook is out: the box is gone with its window by
+    // then, and its procedure with it.
+    const logic::scope_exit forget_box([]() noexcept {
+        box_procedure = nullptr;
+        box_font = nullptr;
+        box_detail.clear();
+    });
     box_font = detail::question_box_font(all);
     box_detail.assign(detail);
     platform::unique_hook hook;
     if (box_font != nullptr || !box_detail.empty())
         hook.reset(SetWindowsHookExW(WH_CBT, box_hook, nullptr, GetCurrentThreadId()));
     const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), style);
-    const DWORD failure = answer == 0 ? GetLastError() : ERROR_SUCCESS;
-    hook.reset();
-    // The box is gone with its window, and its procedure with it.
-    box_procedure = nullptr;
-    box_font = nullptr;
-    box_detail.clear();
-    if (answer == 0) throw platform::error("MessageBox", failure);
+    if (answer == 0) platform::throw_last_error("MessageBox");
     return answer;
 }
 
