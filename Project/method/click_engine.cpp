@@ -154,7 +154,7 @@ void clear_cycle_click() {
     }
 }
 
-void threading_cycle_click() {
+void threading_cycle_click() noexcept {
     worker_state worker;
     current_worker = &worker;
     for (;;) {

@@ -136,7 +136,7 @@ std::optional<std::wstring> hotkey_in_force() {
     });
 }
 
-void threading_hotkey() {
+void threading_hotkey() noexcept {
     platform::period_timer timer;
     bool started = false;
     for (;;) {

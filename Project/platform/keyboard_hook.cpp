@@ -67,7 +67,9 @@ std::wstring_view name_for(const KBDLLHOOKSTRUCT& key) noexcept {
     return slot.name;
 }
 
-LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) {
+// The system's frames lie beyond it: nothing here throws (the handler is noexcept, and a key's name is
+// cached or empty).
+LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) noexcept {
     if (code == HC_ACTION) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
         if ((key.flags & LLKHF_UP) != 0) {
@@ -129,7 +131,9 @@ void hook_thread(std::promise<bool> installed) noexcept {
 
 bool start_hook() noexcept {
     try {
+        // Made here, where a failure is caught, so that the hook finds them made.
         release_event();
+        name_cache();
         std::promise<bool> installed;
         std::future<bool> result = installed.get_future();
         // The thread lives as long as the process, and the hook with it.

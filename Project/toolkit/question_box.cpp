@@ -121,24 +121,35 @@ void add_detail(HWND box) {
 thread_local WNDPROC box_procedure = nullptr;
 
 // The box is arranged once the system has laid it out: when its WM_INITDIALOG has been handled. (At
-// its activation it may not be: Wine's box is activated while it still places its buttons.)
-LRESULT CALLBACK arranged_box(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+// its activation it may not be: Wine's box is activated while it still places its buttons.) As a
+// window procedure, it lets nothing thrown into the system's frames: a box that could not be arranged
+// is the system's box, as it was laid out.
+LRESULT CALLBACK arranged_box(HWND box, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     const WNDPROC original = box_procedure;
     const LRESULT result = CallWindowProcW(original, box, message, wparam, lparam);
     if (message == WM_INITDIALOG) {
-        if (box_font != nullptr) refont(box);
-        if (!box_detail.empty()) add_detail(box);
+        try {
+            if (box_font != nullptr) refont(box);
+            if (!box_detail.empty()) add_detail(box);
+        } catch (...) {
+            platform::debug_failure(L"arranging the question box");
+        }
     }
     return result;
 }
 
-LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HCBT_CREATEWND && box_procedure == nullptr) {
-        HWND window = reinterpret_cast<HWND>(wparam);
-        wchar_t name[16] = {};
-        if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
-            box_procedure = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(arranged_box)));
+// Whatever happens here, the next hook is called: a box that was not subclassed is the system's own.
+LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+    try {
+        if (code == HCBT_CREATEWND && box_procedure == nullptr) {
+            HWND window = reinterpret_cast<HWND>(wparam);
+            wchar_t name[16] = {};
+            if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
+                box_procedure = reinterpret_cast<WNDPROC>(
+                    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(arranged_box)));
+        }
+    } catch (...) {
+        platform::debug_failure(L"the question box's hook");
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
