@@ -36,13 +36,16 @@ void make_room(HWND box, int below, int grow_x, int grow_y) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         const RECT r = rect_in(box, child);
         if (r.top >= below)
-            SetWindowPos(child, nullptr, r.left + grow_x / 2, r.top + grow_y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            platform::log_if_false(SetWindowPos(child, nullptr, r.left + grow_x / 2, r.top + grow_y, 0, 0,
+                                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
+                                   "SetWindowPos");
     }
     RECT frame;
     GetWindowRect(box, &frame);
-    SetWindowPos(box, nullptr, frame.left - grow_x / 2, frame.top, frame.right - frame.left + grow_x,
-                 frame.bottom - frame.top + grow_y, SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(box, nullptr, frame.left - grow_x / 2, frame.top,
+                                        frame.right - frame.left + grow_x, frame.bottom - frame.top + grow_y,
+                                        SWP_NOZORDER | SWP_NOACTIVATE),
+                           "SetWindowPos");
 }
 
 // The rectangle text needs in font, wrapped at width pixels (0: on one line).
@@ -79,8 +82,10 @@ void refont(HWND box) {
     if (wider <= 0 && taller <= 0) return;
     const int grow_x = wider > 0 ? wider : 0;
     const int grow_y = taller > 0 ? taller : 0;
-    SetWindowPos(message, nullptr, 0, 0, shown.right - shown.left + grow_x, shown.bottom - shown.top + grow_y,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(message, nullptr, 0, 0, shown.right - shown.left + grow_x,
+                                        shown.bottom - shown.top + grow_y,
+                                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
+                           "SetWindowPos");
     make_room(box, shown.bottom, grow_x, grow_y);
 }
 
