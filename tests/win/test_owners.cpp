@@ -134,8 +134,9 @@ TEST(Owners, EachPaintGivesItsDeviceContextBack) {
         UpdateWindow(window.get());
     }
     const std::uint32_t after = support::gdi_handle_count();
-    EXPECT_EQ(painted_window::paints, rounds);
-    EXPECT_EQ(painted_window::with_dc, rounds);
+    // The system may add a paint of its own (an exposure), never take one away.
+    EXPECT_GE(painted_window::paints, rounds);
+    EXPECT_EQ(painted_window::with_dc, painted_window::paints);
     EXPECT_LE(after, before + 5) << "device contexts of the paints were kept";
     EXPECT_FALSE(GetUpdateRect(window.get(), nullptr, FALSE));
 }
