@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Project/logic/interval.h"
+#include "Project/logic/scope_exit.h"
 #include "Project/method/click_type.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/mouse_message.h"
@@ -53,9 +54,7 @@ template <class Work> void as_worker(Work work) {
     }
     worker_state own;
     current_worker = &own;
-    struct forget {
-        ~forget() { current_worker = nullptr; }
-    } on_return;
+    const logic::scope_exit forget([]() noexcept { current_worker = nullptr; });
     work(own);
 }
 
@@ -155,7 +154,7 @@ void clear_cycle_click() {
     }
 }
 
-void threading_cycle_click() {
+void threading_cycle_click() noexcept {
     worker_state worker;
     current_worker = &worker;
     for (;;) {

@@ -44,7 +44,7 @@ void get_interval();
 // The stop request (GUI thread): clicking stops after the current wait; the start button comes back.
 void clear_cycle_click();
 // Body of the click worker; never returns. Idle, it looks at the running state once a second.
-[[noreturn]] void threading_cycle_click();
+[[noreturn]] void threading_cycle_click() noexcept;
 // The click loops of one run: a press to the target and, once the target has handled it, the release to
 // the same window, then time_v seconds of wait, for as long as clicking runs. The target is read anew for
 // every pair. Each message is waited for while the target exists and takes messages, however long its

@@ -152,7 +152,7 @@ void forget_hotkey() noexcept {
         slot.clear();
 }
 
-void threading_hotkey() {
+void threading_hotkey() noexcept {
     platform::period_timer timer;
     bool started = false;
     for (;;) {

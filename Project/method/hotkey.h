@@ -16,7 +16,7 @@ namespace method {
 
 // Body of the hotkey watcher: the first read of the hotkey field, the registration of the release
 // callback, then one poll cycle every 10 ms. Never returns.
-[[noreturn]] void threading_hotkey();
+[[noreturn]] void threading_hotkey() noexcept;
 
 // Called by the keyboard hook for every key release, with the key's name in upper case as the hook
 // gives it (empty for a key without a name, which is never the hotkey). Raises the hotkey request for

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "Project/logic/utf8.h"
+#include "Project/platform/debug_output.h"
 
 namespace platform {
 namespace {
@@ -61,8 +62,8 @@ void connect_standard_streams() noexcept {
                                  nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE) return;
     // The console handle stays open for the life of the process: it is the standard handle now.
-    if (!out_ok) SetStdHandle(STD_OUTPUT_HANDLE, console);
-    if (!err_ok) SetStdHandle(STD_ERROR_HANDLE, console);
+    if (!out_ok) log_if_false(SetStdHandle(STD_OUTPUT_HANDLE, console), "SetStdHandle");
+    if (!err_ok) log_if_false(SetStdHandle(STD_ERROR_HANDLE, console), "SetStdHandle");
 }
 
 bool standard_error_connected() noexcept {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "Project/logic/utf8.h"
+#include "Project/platform/error.h"
 
 namespace platform {
 namespace {
@@ -27,6 +28,12 @@ std::wstring reason_of_current_exception() {
     }
 }
 
+void write_line(std::wstring line) {
+    OutputDebugStringW((line + L"\n").c_str());
+    const std::lock_guard<std::mutex> guard(last_line_lock);
+    last_line = std::move(line);
+}
+
 } // namespace
 
 void debug_failure(std::wstring_view what) noexcept {
@@ -39,12 +46,23 @@ void debug_failure(std::wstring_view what) noexcept {
             line += L": ";
             line += reason;
         }
-        OutputDebugStringW((line + L"\n").c_str());
-        const std::lock_guard<std::mutex> guard(last_line_lock);
-        last_line = std::move(line);
+        write_line(std::move(line));
     } catch (...) {
         // Out of memory while describing a failure: the line is lost, the program goes on.
     }
+}
+
+bool log_if_false(bool succeeded, std::string_view call) noexcept {
+    if (succeeded) return true;
+    const DWORD code = GetLastError();
+    try {
+        write_line(L"Kestrova: " + logic::from_utf8(error(call, code).what()));
+    } catch (...) {
+        // As for debug_failure: the line is lost.
+    }
+    // Describing it asked the system for its message, which may have set another error.
+    SetLastError(code);
+    return false;
 }
 
 std::wstring last_debug_line() {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 
@@ -30,7 +31,7 @@ void declare_dpi_awareness() noexcept {
     using set_aware_fn = BOOL(WINAPI*)();
     auto set_aware =
         reinterpret_cast<set_aware_fn>(reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
-    if (set_aware != nullptr) set_aware();
+    if (set_aware != nullptr) log_if_false(set_aware(), "SetProcessDPIAware");
 }
 
 } // namespace platform

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <exception>
+#include <utility>
 
 #include "Project/platform/handles.h"
 
@@ -10,13 +12,25 @@ namespace platform {
 
 namespace {
 
-int CALLBACK add_face(const LOGFONTW* logfont, const TEXTMETRICW*, DWORD, LPARAM data) {
-    auto& faces = *reinterpret_cast<std::vector<installed_face>*>(data);
-    const std::wstring name = logfont->lfFaceName;
-    if (name.empty() || name.front() == L'@') return 1;
-    if (std::none_of(faces.begin(), faces.end(), [&](const installed_face& f) { return f.name == name; }))
-        faces.push_back({name, logfont->lfCharSet});
-    return 1;
+struct face_list {
+    std::vector<installed_face> faces;
+    std::exception_ptr failure;
+};
+
+// What this throws stops the enumeration and is thrown again past it: the system's frames lie between.
+int CALLBACK add_face(const LOGFONTW* logfont, const TEXTMETRICW*, DWORD, LPARAM data) noexcept {
+    auto& list = *reinterpret_cast<face_list*>(data);
+    try {
+        const std::wstring name = logfont->lfFaceName;
+        if (name.empty() || name.front() == L'@') return 1;
+        if (std::none_of(list.faces.begin(), list.faces.end(),
+                         [&](const installed_face& f) { return f.name == name; }))
+            list.faces.push_back({name, logfont->lfCharSet});
+        return 1;
+    } catch (...) {
+        list.failure = std::current_exception();
+        return 0;
+    }
 }
 
 bool same_face(const wchar_t* a, const wchar_t* b) {
@@ -69,15 +83,16 @@ void mark_missing(HDC dc, std::wstring_view text, std::vector<bool>& missing) {
 } // namespace
 
 std::vector<installed_face> chinese_faces() {
-    std::vector<installed_face> faces;
+    face_list list;
     window_dc screen(nullptr);
-    if (!screen) return faces;
+    if (!screen) return list.faces;
     for (const BYTE charset : {BYTE{GB2312_CHARSET}, BYTE{CHINESEBIG5_CHARSET}}) {
         LOGFONTW wanted{};
         wanted.lfCharSet = charset;
-        EnumFontFamiliesExW(screen.get(), &wanted, add_face, reinterpret_cast<LPARAM>(&faces), 0);
+        EnumFontFamiliesExW(screen.get(), &wanted, add_face, reinterpret_cast<LPARAM>(&list), 0);
+        if (list.failure) std::rethrow_exception(list.failure);
     }
-    return faces;
+    return std::move(list.faces);
 }
 
 bool font_shows(const LOGFONTW& logfont, std::wstring_view text) {

@@ -2,6 +2,7 @@
 // here is copyable.
 #pragma once
 #include <windows.h>
+#include <objbase.h>
 
 #include <utility>
 
@@ -10,7 +11,7 @@
 namespace platform {
 
 // CloseHandle, DestroyIcon, DeleteObject and DestroyWindow are the release functions of owner.h, with
-// the owners of icons, bitmaps, fonts, brushes and windows: each is written once.
+// the owners of kernel handles, files, icons, bitmaps, fonts, brushes and windows: each is written once.
 namespace detail {
 inline void delete_dc(HDC h) noexcept {
     DeleteDC(h);
@@ -26,10 +27,6 @@ inline void local_free(wchar_t* h) noexcept {
 }
 } // namespace detail
 
-using unique_kernel_handle = unique_handle<HANDLE, close_kernel_handle>;
-// CreateToolhelp32Snapshot and CreateFileW fail with INVALID_HANDLE_VALUE, not null.
-using unique_snapshot = unique_handle<HANDLE, close_kernel_handle, -1>;
-using unique_file = unique_handle<HANDLE, close_kernel_handle, -1>;
 using unique_dc = unique_handle<HDC, detail::delete_dc>;
 using unique_pen = unique_handle<HPEN, delete_gdi_object>;
 using unique_region = unique_handle<HRGN, delete_gdi_object>;
@@ -69,6 +66,57 @@ class select_object {
   private:
     HDC dc_;
     HGDIOBJ old_;
+};
+
+// The device context of a WM_PAINT, from BeginPaint to EndPaint. EndPaint is owed even when BeginPaint
+// gave no device context: the caret is hidden before anything can fail, and EndPaint shows it again.
+class paint_dc {
+  public:
+    explicit paint_dc(HWND window) noexcept : window_(window), dc_(BeginPaint(window, &paint_)) {}
+    paint_dc(const paint_dc&) = delete;
+    paint_dc& operator=(const paint_dc&) = delete;
+    ~paint_dc() { EndPaint(window_, &paint_); }
+    HDC get() const noexcept { return dc_; }
+
+  private:
+    HWND window_;
+    PAINTSTRUCT paint_{};
+    HDC dc_;
+};
+
+// COM on the calling thread for the owner's life. Only an initialisation that succeeded is undone: a
+// thread already in another apartment is refused (RPC_E_CHANGED_MODE) and stays where it was; one
+// already in this kind is counted up (S_FALSE) and down again.
+class com_initialization {
+  public:
+    explicit com_initialization(DWORD apartment) noexcept : result_(CoInitializeEx(nullptr, apartment)) {}
+    com_initialization(const com_initialization&) = delete;
+    com_initialization& operator=(const com_initialization&) = delete;
+    ~com_initialization() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    HRESULT result() const noexcept { return result_; }
+
+  private:
+    HRESULT result_;
+};
+
+// Memory of GlobalAlloc locked with GlobalLock for the owner's life; a lock that failed (null) owes
+// no GlobalUnlock.
+class global_lock {
+  public:
+    explicit global_lock(HGLOBAL memory) noexcept : memory_(memory), data_(GlobalLock(memory)) {}
+    global_lock(const global_lock&) = delete;
+    global_lock& operator=(const global_lock&) = delete;
+    ~global_lock() {
+        if (data_ != nullptr) GlobalUnlock(memory_);
+    }
+    void* get() const noexcept { return data_; }
+    explicit operator bool() const noexcept { return data_ != nullptr; }
+
+  private:
+    HGLOBAL memory_;
+    void* data_;
 };
 
 } // namespace platform

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -25,22 +26,17 @@ namespace {
 class wic {
   public:
     wic() {
-        const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-        uninitialize_ = SUCCEEDED(hr);
         check_hresult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_PPV_ARGS(factory_.GetAddressOf())),
                       "CoCreateInstance(WICImagingFactory)");
     }
     wic(const wic&) = delete;
     wic& operator=(const wic&) = delete;
-    ~wic() {
-        factory_.Reset();
-        if (uninitialize_) CoUninitialize();
-    }
     IWICImagingFactory* factory() const { return factory_.Get(); }
 
   private:
-    bool uninitialize_ = false;
+    // In this order: the factory is released while COM is still initialised.
+    com_initialization com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     ComPtr<IWICImagingFactory> factory_;
 };
 
@@ -142,23 +138,24 @@ std::wstring own_name_beside(const std::wstring& path) {
 void replace_file(const std::wstring& path, const void* data, std::size_t size,
                   std::chrono::milliseconds patience) {
     const std::wstring own = own_name_beside(path);
-    {
-        unique_file file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
-        if (!file) throw_file_error("CreateFileW", path, GetLastError());
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        std::size_t done = 0;
-        while (done < size) {
-            DWORD wrote = 0;
-            if (!WriteFile(file.get(), bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr) ||
-                wrote == 0) {
-                const DWORD code = GetLastError();
-                file.reset();
-                DeleteFileW(own.c_str());
-                throw_file_error("WriteFile", path, code);
-            }
-            done += wrote;
-        }
+    unique_file file = create_file(own, GENERIC_WRITE, 0, CREATE_NEW);
+    if (!file) throw_file_error("CreateFileW", path, GetLastError());
+    // A file of this copy's own that does not become the picture is not left beside it; it is closed
+    // first, as nobody may delete it while it is open.
+    logic::scope_exit remove_own([&]() noexcept {
+        file.reset();
+        DeleteFileW(own.c_str());
+    });
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    std::size_t done = 0;
+    while (done < size) {
+        DWORD wrote = 0;
+        if (!WriteFile(file.get(), bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr) ||
+            wrote == 0)
+            throw_file_error("WriteFile", path, GetLastError());
+        done += wrote;
     }
+    file.reset();
     const DWORD code = retry_while_held(patience, [&](bool& again) {
         // Windows refuses to replace a read-only file, as access denied, and no waiting mends that;
         // Wine would replace it all the same. The user who made it read-only wants it kept, on either.
@@ -172,10 +169,8 @@ void replace_file(const std::wstring& path, const void* data, std::size_t size,
         again = !is_folder(path);
         return failed;
     });
-    if (code != 0) {
-        DeleteFileW(own.c_str());
-        throw_file_error("MoveFileExW", path, code);
-    }
+    if (code != 0) throw_file_error("MoveFileExW", path, code);
+    remove_own.release();
 }
 
 logic::pixel_buffer copy_out(IWICBitmapSource* source, const std::wstring& path) {
@@ -274,13 +269,9 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool
     check_file(GetHGlobalFromStream(stream.Get(), &memory), "GetHGlobalFromStream", path);
     STATSTG status{};
     check_file(stream->Stat(&status, STATFLAG_NONAME), "IStream::Stat", path);
-    const void* encoded = GlobalLock(memory);
-    if (encoded == nullptr) throw_file_error("GlobalLock", path, GetLastError());
-    struct unlock {
-        HGLOBAL memory;
-        ~unlock() { GlobalUnlock(memory); }
-    } unlocked{memory};
-    replace_file(path, encoded, static_cast<std::size_t>(status.cbSize.QuadPart), patience);
+    const global_lock encoded(memory);
+    if (!encoded) throw_file_error("GlobalLock", path, GetLastError());
+    replace_file(path, encoded.get(), static_cast<std::size_t>(status.cbSize.QuadPart), patience);
 }
 
 logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height) {

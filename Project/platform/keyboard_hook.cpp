@@ -67,7 +67,9 @@ std::wstring_view name_for(const KBDLLHOOKSTRUCT& key) noexcept {
     return slot.name;
 }
 
-LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) {
+// The system's frames lie beyond it: nothing here throws (the handler is noexcept, and a key's name is
+// cached or empty).
+LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) noexcept {
     if (code == HC_ACTION) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
         if ((key.flags & LLKHF_UP) != 0) {
@@ -108,13 +110,14 @@ void renew_hook() noexcept {
 void hook_thread(std::promise<bool> installed) noexcept {
     // Every key on the system passes through this thread before it goes on: it must be scheduled
     // ahead of ordinary work, or a busy machine would feel its keyboard lag.
-    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
+    log_if_false(SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST), "SetThreadPriority");
     live_hook.store(new_hook(), std::memory_order_release);
     const bool hooked = live_hook.load(std::memory_order_relaxed) != nullptr;
     installed.set_value(hooked);
     if (!hooked) return;
     // A thread timer: its WM_TIMER comes to this loop with no window, once the queue is empty.
     const UINT_PTR renewal = SetTimer(nullptr, 0, renewal_period_ms, nullptr);
+    log_if_false(renewal != 0, "SetTimer");
     // The system calls the hook through this thread's message queue; the loop only has to run.
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -129,7 +132,9 @@ void hook_thread(std::promise<bool> installed) noexcept {
 
 bool start_hook() noexcept {
     try {
+        // Made here, where a failure is caught, so that the hook finds them made.
         release_event();
+        name_cache();
         std::promise<bool> installed;
         std::future<bool> result = installed.get_future();
         // The thread lives as long as the process, and the hook with it.
@@ -272,7 +277,8 @@ std::uint64_t keyboard_hook_losses() noexcept {
 }
 
 void remove_keyboard_hook() noexcept {
-    if (const HHOOK hook = live_hook.load(std::memory_order_acquire)) UnhookWindowsHookEx(hook);
+    if (const HHOOK hook = live_hook.load(std::memory_order_acquire))
+        log_if_false(UnhookWindowsHookEx(hook), "UnhookWindowsHookEx");
 }
 
 std::uint32_t message_key(std::uint32_t virtual_key, std::uint32_t scan_code, bool extended) noexcept {

@@ -38,7 +38,7 @@ constexpr double answer_spin_seconds = 0.001;
 // The sender of this thread: the callbacks run on the thread that sent, inside its message waits.
 thread_local mouse_sender* callback_owner = nullptr;
 
-void CALLBACK on_answer(HWND, UINT, ULONG_PTR sequence, LRESULT) {
+void CALLBACK on_answer(HWND, UINT, ULONG_PTR sequence, LRESULT) noexcept {
     // Pointers are never handed to the system: an answer that arrives after its sender has gone finds
     // no owner, and one to a message already forgotten finds no record.
     if (callback_owner != nullptr) callback_owner->note_answer(sequence);

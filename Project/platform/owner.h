@@ -58,10 +58,11 @@ void delete_gdi_object(void* object) noexcept;
 void destroy_icon_handle(HICON icon) noexcept;
 void destroy_window_handle(HWND window) noexcept;
 
-// A kernel handle (process, event, waitable timer) kept where <windows.h> is not seen.
-using owned_kernel_handle = unique_handle<void*, close_kernel_handle>;
-// A Toolhelp snapshot: CreateToolhelp32Snapshot fails with INVALID_HANDLE_VALUE, not null.
-using owned_snapshot = unique_handle<void*, close_kernel_handle, -1>;
+// A kernel handle (process, thread, event, waitable timer, pipe): HANDLE is void* to <windows.h> too.
+using unique_kernel_handle = unique_handle<void*, close_kernel_handle>;
+// A kernel handle whose failure value is INVALID_HANDLE_VALUE, not null: a file of CreateFileW, a
+// snapshot of CreateToolhelp32Snapshot.
+using unique_file = unique_handle<void*, close_kernel_handle, -1>;
 using unique_icon = unique_handle<HICON, destroy_icon_handle>;
 using unique_bitmap = unique_handle<HBITMAP, delete_gdi_object>;
 using unique_font = unique_handle<HFONT, delete_gdi_object>;

@@ -36,7 +36,7 @@ class process {
     process duplicate() const;
 
   private:
-    owned_kernel_handle handle_;
+    unique_kernel_handle handle_;
     std::uint32_t id_ = 0;
 };
 

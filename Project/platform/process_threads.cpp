@@ -10,7 +10,7 @@
 namespace platform {
 
 unsigned long long running_thread_count() {
-    const unique_snapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    const unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     if (!snapshot) throw_last_error("CreateToolhelp32Snapshot");
     const DWORD self = GetCurrentProcessId();
     THREADENTRY32 entry{};

@@ -52,7 +52,7 @@ struct member {
 };
 
 std::vector<logic::listed_process> list_processes() {
-    unique_snapshot snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    unique_file snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot) throw_last_error("CreateToolhelp32Snapshot");
     std::vector<logic::listed_process> processes;
     PROCESSENTRY32W entry{};

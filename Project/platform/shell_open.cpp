@@ -2,10 +2,11 @@
 #include "Project/platform/shell_open.h"
 
 #include <windows.h>
-#include <objbase.h>
 #include <shellapi.h>
 
 #include <atomic>
+
+#include "Project/platform/handles.h"
 
 namespace platform {
 namespace {
@@ -21,7 +22,7 @@ std::atomic<folder_opener> current_opener{&shell_open_as_opener};
 bool shell_open_folder(const std::wstring& folder) noexcept {
     // The verb may be served by a shell extension, which needs COM on this thread; the thread's own
     // initialisation, if it has one, is only counted up and down again.
-    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    const com_initialization com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
 
     SHELLEXECUTEINFOW request{};
     request.cbSize = sizeof request;
@@ -30,10 +31,7 @@ bool shell_open_folder(const std::wstring& folder) noexcept {
     request.lpVerb = L"open";
     request.lpFile = folder.c_str();
     request.nShow = SW_SHOWNORMAL;
-    const bool accepted = ShellExecuteExW(&request) != FALSE;
-
-    if (SUCCEEDED(com)) CoUninitialize();
-    return accepted;
+    return ShellExecuteExW(&request) != FALSE;
 }
 
 folder_opener replace_folder_opener(folder_opener opener) noexcept {

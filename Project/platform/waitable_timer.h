@@ -30,7 +30,7 @@ class waitable_timer {
   private:
     bool set(std::int64_t hundred_nanoseconds) noexcept;
 
-    owned_kernel_handle timer_;
+    unique_kernel_handle timer_;
     bool high_resolution_ = false;
 };
 

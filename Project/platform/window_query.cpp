@@ -44,7 +44,7 @@ struct under_point {
     long long area = 0;
 };
 
-BOOL CALLBACK consider(HWND window, LPARAM context) {
+BOOL CALLBACK consider(HWND window, LPARAM context) noexcept {
     auto& search = *reinterpret_cast<under_point*>(context);
     if (window == search.skipped || transparent_to_mouse(window) ||
         !shows_at(window, search.parent, search.p))

@@ -1,4 +1,5 @@
 // Push buttons, drawn by the program in their style's colour.
+#include "Project/platform/debug_output.h"
 #include "Project/platform/handles.h"
 #include "Project/toolkit/internal.h"
 
@@ -24,7 +25,8 @@ LRESULT CALLBACK enter_as_space(HWND window, UINT message, WPARAM wparam, LPARAM
         if (wparam == VK_RETURN) return DefSubclassProc(window, message, VK_SPACE, lparam);
         break;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(window, &enter_as_space, enter_hook_id);
+        platform::log_if_false(RemoveWindowSubclass(window, &enter_as_space, enter_hook_id),
+                               "RemoveWindowSubclass");
         break;
     }
     return DefSubclassProc(window, message, wparam, lparam);
@@ -37,7 +39,8 @@ void Button::press() {
 }
 
 void Button::take_enter() {
-    SetWindowSubclass(window_, &enter_as_space, enter_hook_id, 0);
+    platform::log_if_false(SetWindowSubclass(window_, &enter_as_space, enter_hook_id, 0),
+                           "SetWindowSubclass");
 }
 
 Geometry Button::natural_size() const {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/handles.h"
 #include "Project/toolkit/internal.h"
 
@@ -44,7 +45,7 @@ std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::i
         return 0;
     case WM_LBUTTONUP:
         // Releasing the capture sends WM_CAPTURECHANGED, which ends the drag.
-        if (GetCapture() == window) ReleaseCapture();
+        if (GetCapture() == window) platform::log_if_false(ReleaseCapture(), "ReleaseCapture");
         end_drag();
         return 0;
     case WM_CAPTURECHANGED:
@@ -53,10 +54,8 @@ std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::i
     case WM_ERASEBKGND:
         return TRUE;
     case WM_PAINT: {
-        PAINTSTRUCT paint_info{};
-        HDC dc = BeginPaint(window, &paint_info);
-        paint(dc);
-        EndPaint(window, &paint_info);
+        const platform::paint_dc painting(window);
+        paint(painting.get());
         return 0;
     }
     }
@@ -95,7 +94,7 @@ void Canvas::end_drag() {
 }
 
 void Canvas::repaint() {
-    InvalidateRect(window_, nullptr, FALSE);
+    platform::log_if_false(InvalidateRect(window_, nullptr, FALSE), "InvalidateRect");
 }
 
 void Canvas::paint(HDC dc) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "Project/platform/debug_output.h"
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
@@ -14,7 +15,9 @@ void set_focus_order(const std::vector<const Window*>& in_order) {
     HWND after = HWND_TOP;
     for (const Window* window : in_order) {
         HWND handle = window->handle();
-        SetWindowPos(handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        platform::log_if_false(
+            SetWindowPos(handle, after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE),
+            "SetWindowPos");
         after = handle;
     }
 }

@@ -210,7 +210,7 @@ void Timer::start(std::chrono::milliseconds period, std::function<void()> tick) 
 void Timer::stop() noexcept {
     if (id_ == 0) return;
     detail::dispatcher& d = detail::the_dispatcher();
-    KillTimer(window_, id_);
+    platform::log_if_false(KillTimer(window_, id_), "KillTimer");
     d.timers.erase(id_);
     id_ = 0;
     tick_ = nullptr;

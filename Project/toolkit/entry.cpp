@@ -1,6 +1,8 @@
 // Entry fields: single-line EDIT controls that show a text variable and, when editable, change it.
 #include <algorithm>
+#include <utility>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/platform/debug_output.h"
 #include "Project/toolkit/internal.h"
 
@@ -12,12 +14,6 @@ namespace {
 
 // Set while the program itself writes entry texts, so the fields' change notices are not read as typing.
 bool writing_entries = false;
-
-struct writing_scope {
-    bool previous = writing_entries;
-    writing_scope() { writing_entries = true; }
-    ~writing_scope() { writing_entries = previous; }
-};
 
 constexpr UINT_PTR key_hook_id = 1;
 
@@ -75,7 +71,7 @@ LRESULT CALLBACK key_hook(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         if (wparam == refused_key) refused_key = 0;
         break;
     case WM_NCDESTROY:
-        RemoveWindowSubclass(window, &key_hook, key_hook_id);
+        platform::log_if_false(RemoveWindowSubclass(window, &key_hook, key_hook_id), "RemoveWindowSubclass");
         break;
     }
     return DefSubclassProc(window, message, wparam, lparam);
@@ -89,7 +85,8 @@ Entry::Entry(Container* parent, Style style, TextVar* variable)
 }
 
 Entry::~Entry() {
-    if (key_hook_ && IsWindow(window_)) RemoveWindowSubclass(window_, &key_hook, key_hook_id);
+    if (key_hook_ && IsWindow(window_))
+        platform::log_if_false(RemoveWindowSubclass(window_, &key_hook, key_hook_id), "RemoveWindowSubclass");
     if (variable_ != nullptr) std::erase(variable_->entries_, this);
 }
 
@@ -99,7 +96,9 @@ bool Entry::read_only() const {
 
 void Entry::watch_keys() {
     if (!key_hook_)
-        key_hook_ = SetWindowSubclass(window_, &key_hook, key_hook_id, reinterpret_cast<DWORD_PTR>(this));
+        key_hook_ = platform::log_if_false(
+            SetWindowSubclass(window_, &key_hook, key_hook_id, reinterpret_cast<DWORD_PTR>(this)),
+            "SetWindowSubclass");
 }
 
 void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
@@ -108,7 +107,7 @@ void Entry::on_key_press(std::function<void(const KeyPress&)> handler) {
     watch_keys();
     // With an input method on, a field with an input context receives VK_PROCESSKEY for the keys the
     // method composes with; a key field takes keys, not text.
-    ImmAssociateContextEx(window_, nullptr, 0);
+    platform::log_if_false(ImmAssociateContextEx(window_, nullptr, 0), "ImmAssociateContextEx");
 }
 
 void Entry::refuse_keys(std::function<bool(const KeyPress&)> refused) {
@@ -125,8 +124,9 @@ void Entry::on_key_press(std::function<void()> handler) {
 }
 
 void Entry::show_variable() {
-    writing_scope writing;
-    SetWindowTextW(window_, variable_->value_.c_str());
+    const logic::scope_exit restore(
+        [previous = std::exchange(writing_entries, true)]() noexcept { writing_entries = previous; });
+    platform::log_if_false(SetWindowTextW(window_, variable_->value_.c_str()), "SetWindowTextW");
 }
 
 bool Entry::on_command(unsigned code) {

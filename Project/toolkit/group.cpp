@@ -1,4 +1,5 @@
 // Labelled groups: a container window whose frame and caption are a real group box.
+#include "Project/platform/debug_output.h"
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
@@ -22,14 +23,19 @@ Group::Group(Container* parent, std::wstring_view text, Style style)
 
 void Group::show_at(const platform::rect& r) {
     // Under the widgets beside it, and its frame as large as itself.
-    SetWindowPos(window_, HWND_BOTTOM, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    SetWindowPos(frame_, HWND_BOTTOM, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(window_, HWND_BOTTOM, r.left, r.top, r.right - r.left,
+                                        r.bottom - r.top, SWP_NOACTIVATE | SWP_SHOWWINDOW),
+                           "SetWindowPos");
+    platform::log_if_false(
+        SetWindowPos(frame_, HWND_BOTTOM, 0, 0, r.right - r.left, r.bottom - r.top, SWP_NOACTIVATE),
+        "SetWindowPos");
 }
 
 void Group::child_added() {
     // A new child window goes to the bottom of its siblings; the frame must stay under all of them.
-    SetWindowPos(frame_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    platform::log_if_false(
+        SetWindowPos(frame_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE),
+        "SetWindowPos");
 }
 
 platform::point Group::content_origin() const {

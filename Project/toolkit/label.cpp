@@ -1,10 +1,11 @@
 // Labels: static texts in their style's colour, with a font of their own.
+#include "Project/platform/debug_output.h"
 #include "Project/toolkit/internal.h"
 
 namespace toolkit {
 
 void Label::set_text(std::wstring_view text) {
-    SetWindowTextW(window_, std::wstring(text).c_str());
+    platform::log_if_false(SetWindowTextW(window_, std::wstring(text).c_str()), "SetWindowTextW");
 }
 
 Geometry Label::natural_size() const {

@@ -1,6 +1,7 @@
 // The main window: the top-level container of the tool.
 
 #include "Project/logic/utf8.h"
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 #include "Project/platform/window_query.h"
@@ -62,7 +63,7 @@ std::intptr_t MainWindow::on_message(unsigned message, std::uintptr_t wparam, st
 }
 
 void MainWindow::set_title(std::wstring_view title) {
-    SetWindowTextW(window_, std::wstring(title).c_str());
+    platform::log_if_false(SetWindowTextW(window_, std::wstring(title).c_str()), "SetWindowTextW");
 }
 
 std::wstring MainWindow::title() const {
@@ -74,12 +75,15 @@ void MainWindow::set_client_size(int width, int height) {
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
-    SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left,
+                                        frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
+                           "SetWindowPos");
 }
 
 void MainWindow::move_to(int x, int y) {
-    SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::log_if_false(
+        SetWindowPos(window_, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
+        "SetWindowPos");
 }
 
 void MainWindow::set_resizable(bool resizable) {
@@ -89,8 +93,10 @@ void MainWindow::set_resizable(bool resizable) {
     SetWindowLongPtrW(window, GWL_STYLE,
                       static_cast<LONG_PTR>(resizable ? resizable_style : fixed_style) |
                           (GetWindowLongPtrW(window, GWL_STYLE) & WS_VISIBLE));
-    SetWindowPos(window, nullptr, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+    platform::log_if_false(
+        SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED),
+        "SetWindowPos");
     // The client area keeps its size; the frame changes around it.
     set_client_size(client.right - client.left, client.bottom - client.top);
 }
@@ -113,8 +119,9 @@ void MainWindow::set_icon_from_file(const std::wstring& path) {
 }
 
 void MainWindow::set_topmost(bool topmost) {
-    SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(window_, topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                                        SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE),
+                           "SetWindowPos");
 }
 
 bool MainWindow::topmost() const {

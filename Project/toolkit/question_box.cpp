@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <string>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -35,13 +36,16 @@ void make_room(HWND box, int below, int grow_x, int grow_y) {
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
         const RECT r = rect_in(box, child);
         if (r.top >= below)
-            SetWindowPos(child, nullptr, r.left + grow_x / 2, r.top + grow_y, 0, 0,
-                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            platform::log_if_false(SetWindowPos(child, nullptr, r.left + grow_x / 2, r.top + grow_y, 0, 0,
+                                                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE),
+                                   "SetWindowPos");
     }
     RECT frame;
     GetWindowRect(box, &frame);
-    SetWindowPos(box, nullptr, frame.left - grow_x / 2, frame.top, frame.right - frame.left + grow_x,
-                 frame.bottom - frame.top + grow_y, SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(box, nullptr, frame.left - grow_x / 2, frame.top,
+                                        frame.right - frame.left + grow_x, frame.bottom - frame.top + grow_y,
+                                        SWP_NOZORDER | SWP_NOACTIVATE),
+                           "SetWindowPos");
 }
 
 // The rectangle text needs in font, wrapped at width pixels (0: on one line).
@@ -78,8 +82,10 @@ void refont(HWND box) {
     if (wider <= 0 && taller <= 0) return;
     const int grow_x = wider > 0 ? wider : 0;
     const int grow_y = taller > 0 ? taller : 0;
-    SetWindowPos(message, nullptr, 0, 0, shown.right - shown.left + grow_x, shown.bottom - shown.top + grow_y,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    platform::log_if_false(SetWindowPos(message, nullptr, 0, 0, shown.right - shown.left + grow_x,
+                                        shown.bottom - shown.top + grow_y,
+                                        SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE),
+                           "SetWindowPos");
     make_room(box, shown.bottom, grow_x, grow_y);
 }
 
@@ -120,24 +126,35 @@ void add_detail(HWND box) {
 thread_local WNDPROC box_procedure = nullptr;
 
 // The box is arranged once the system has laid it out: when its WM_INITDIALOG has been handled. (At
-// its activation it may not be: Wine's box is activated while it still places its buttons.)
-LRESULT CALLBACK arranged_box(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+// its activation it may not be: Wine's box is activated while it still places its buttons.) As a
+// window procedure, it lets nothing thrown into the system's frames: a box that could not be arranged
+// is the system's box, as it was laid out.
+LRESULT CALLBACK arranged_box(HWND box, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     const WNDPROC original = box_procedure;
     const LRESULT result = CallWindowProcW(original, box, message, wparam, lparam);
     if (message == WM_INITDIALOG) {
-        if (box_font != nullptr) refont(box);
-        if (!box_detail.empty()) add_detail(box);
+        try {
+            if (box_font != nullptr) refont(box);
+            if (!box_detail.empty()) add_detail(box);
+        } catch (...) {
+            platform::debug_failure(L"arranging the question box");
+        }
     }
     return result;
 }
 
-LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) {
-    if (code == HCBT_CREATEWND && box_procedure == nullptr) {
-        HWND window = reinterpret_cast<HWND>(wparam);
-        wchar_t name[16] = {};
-        if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
-            box_procedure = reinterpret_cast<WNDPROC>(
-                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(arranged_box)));
+// Whatever happens here, the next hook is called: a box that was not subclassed is the system's own.
+LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) noexcept {
+    try {
+        if (code == HCBT_CREATEWND && box_procedure == nullptr) {
+            HWND window = reinterpret_cast<HWND>(wparam);
+            wchar_t name[16] = {};
+            if (GetClassNameW(window, name, 16) > 0 && std::wstring_view(name) == L"#32770")
+                box_procedure = reinterpret_cast<WNDPROC>(
+                    SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(arranged_box)));
+        }
+    } catch (...) {
+        platform::debug_failure(L"the question box's hook");
     }
     return CallNextHookEx(nullptr, code, wparam, lparam);
 }
@@ -151,19 +168,20 @@ int show_box(std::wstring_view title, std::wstring_view message, std::wstring_vi
     // another face; on Windows it stays exactly the system's box.
     std::wstring all = text;
     all += detail;
+    // Made before the hook, so that it runs once the hook is out: the box is gone with its window by
+    // then, and its procedure with it.
+    const logic::scope_exit forget_box([]() noexcept {
+        box_procedure = nullptr;
+        box_font = nullptr;
+        box_detail.clear();
+    });
     box_font = detail::question_box_font(all);
     box_detail.assign(detail);
     platform::unique_hook hook;
     if (box_font != nullptr || !box_detail.empty())
         hook.reset(SetWindowsHookExW(WH_CBT, box_hook, nullptr, GetCurrentThreadId()));
     const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), style);
-    const DWORD failure = answer == 0 ? GetLastError() : ERROR_SUCCESS;
-    hook.reset();
-    // The box is gone with its window, and its procedure with it.
-    box_procedure = nullptr;
-    box_font = nullptr;
-    box_detail.clear();
-    if (answer == 0) throw platform::error("MessageBox", failure);
+    if (answer == 0) platform::throw_last_error("MessageBox");
     return answer;
 }
 

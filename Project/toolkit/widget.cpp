@@ -1,4 +1,5 @@
 // What every child control shares: placing, hiding, its text and its natural size.
+#include "Project/platform/debug_output.h"
 #include "Project/platform/window_query.h"
 #include "Project/toolkit/internal.h"
 
@@ -15,8 +16,9 @@ void Widget::place(double x, double y, double width, double height) {
 }
 
 void Widget::show_at(const platform::rect& r) {
-    SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    platform::log_if_false(SetWindowPos(window_, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                                        SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW),
+                           "SetWindowPos");
 }
 
 void Widget::hide() {

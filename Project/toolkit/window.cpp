@@ -187,7 +187,7 @@ HINSTANCE instance() {
     static const HINSTANCE module = [] {
         HINSTANCE self = GetModuleHandleW(nullptr);
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES};
-        InitCommonControlsEx(&controls);
+        platform::log_if_false(InitCommonControlsEx(&controls), "InitCommonControlsEx");
         WNDCLASSEXW main{};
         main.hInstance = self;
         main.hCursor = LoadCursorW(nullptr, IDC_ARROW);

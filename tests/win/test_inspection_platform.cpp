@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
@@ -466,6 +467,11 @@ TEST(PictureFile, AWriteOverAReadOnlyFileFailsWellWithinALongPatienceAndKeepsThe
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(took.count(), patience.count() / 4) << "the write waited for a read-only file";
     EXPECT_EQ(platform::read_image_file(file).bgra, kept.bgra);
+    // The write's own file, which could not take the picture's place, is not left beside it.
+    std::vector<std::wstring> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().wstring());
+    EXPECT_EQ(left, std::vector<std::wstring>{L"icon.png"});
 
     SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
     std::error_code ignored;

@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "Project/logic/utf8.h"
 #include "Project/platform/debug_output.h"
+#include "Project/platform/error.h"
 #include "Project/toolkit/toolkit.h"
 #include "tests/win/support/support.h"
 
@@ -189,6 +191,25 @@ TEST(WindowProcedure, KeepsWhatAHandlerThrowsFromTheSystemAndTracesIt) {
     EXPECT_NO_THROW(click());
     EXPECT_EQ(presses, 2);
     EXPECT_TRUE(IsWindow(window.handle()));
+}
+
+// A call whose failure the program goes past changes nothing the program does, but a debugger is told,
+// in the system's words, with the error left as the call left it; a call that succeeds tells nothing.
+TEST(BestEffortCalls, AFailureIsTracedWithTheCallAndTheSystemsMessage) {
+    toolkit::MainWindow window;
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [] {});
+    platform::debug_failure(L"a line before");
+    const std::wstring before = platform::last_debug_line();
+    button.place(10, 10, 80, 24);
+    EXPECT_EQ(platform::last_debug_line(), before) << "a move that succeeded was traced";
+
+    // The object outlives its control: moving it again is a call on a window that is gone.
+    ASSERT_TRUE(DestroyWindow(button.handle()));
+    EXPECT_NO_THROW(button.place(20, 20, 80, 24));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(platform::last_debug_line(),
+              L"Kestrova: " +
+                  logic::from_utf8(platform::error("SetWindowPos", ERROR_INVALID_WINDOW_HANDLE).what()));
 }
 
 TEST(Controls, HideAndPlaceAtTheNaturalSize) {

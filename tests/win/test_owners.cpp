@@ -1,0 +1,144 @@
+// The owners of the system's resources: each gives back what it holds once, when it ends, and
+// nothing that it gave away or that moved on to another owner.
+#include <windows.h>
+#include <objbase.h>
+#include <tlhelp32.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+#include "Project/platform/handles.h"
+#include "tests/win/support/support.h"
+
+namespace {
+
+bool is_open(HANDLE handle) {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != FALSE;
+}
+
+TEST(Owners, AKernelHandleIsClosedByTheOwnerThatHoldsItLastAndByNoOther) {
+    const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    std::optional<platform::unique_kernel_handle> first(std::in_place, event);
+    platform::unique_kernel_handle second(std::move(*first));
+    first.reset();
+    EXPECT_TRUE(is_open(event)) << "the owner it moved away from closed it";
+
+    const HANDLE other = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ASSERT_NE(other, nullptr);
+    second = platform::unique_kernel_handle(other);
+    EXPECT_FALSE(is_open(event)) << "an owner given another handle kept the one it held";
+    ASSERT_TRUE(is_open(other));
+
+    const HANDLE given_away = second.release();
+    { const platform::unique_kernel_handle emptied(std::move(second)); }
+    EXPECT_TRUE(is_open(given_away)) << "an owner closed the handle it had given away";
+    CloseHandle(given_away);
+}
+
+// CreateFileW and CreateToolhelp32Snapshot fail with INVALID_HANDLE_VALUE, which is no handle to close.
+TEST(Owners, AFileOrSnapshotOwnerTakesTheInvalidHandleValueForNone) {
+    const platform::unique_file missing(CreateFileW(L"C:\\kestrova-no-such-folder\\no-such-file",
+                                                    GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_FALSE(missing);
+    EXPECT_EQ(platform::unique_file().get(), INVALID_HANDLE_VALUE);
+
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    ASSERT_NE(snapshot, INVALID_HANDLE_VALUE);
+    {
+        const platform::unique_file owner(snapshot);
+        EXPECT_TRUE(owner);
+    }
+    EXPECT_FALSE(is_open(snapshot));
+}
+
+// COM is left at the owner's end only when its own initialisation counted: a thread already in
+// another apartment keeps it.
+TEST(Owners, ComIsLeftAtTheOwnersEndOnlyWhenTheOwnerEnteredIt) {
+    HRESULT own = E_FAIL, afterwards = E_FAIL, refused = E_FAIL, kept = E_FAIL;
+    std::thread([&] {
+        {
+            const platform::com_initialization com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            own = com.result();
+        }
+        // Still in the single-threaded apartment, the thread could not enter the multithreaded one.
+        afterwards = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+            const platform::com_initialization com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            refused = com.result();
+        }
+        // A second entry is counted and answered S_FALSE; had the refused owner left, it would be S_OK.
+        kept = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(kept)) CoUninitialize();
+        if (SUCCEEDED(afterwards)) CoUninitialize();
+    }).join();
+    EXPECT_EQ(own, S_OK);
+    EXPECT_EQ(afterwards, S_OK) << "the owner left the thread in its apartment";
+    EXPECT_EQ(refused, RPC_E_CHANGED_MODE);
+    EXPECT_EQ(kept, S_FALSE) << "an owner whose initialisation was refused left the thread's apartment";
+}
+
+TEST(Owners, MovableMemoryIsUnlockedAtTheLocksEnd) {
+    const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 64);
+    ASSERT_NE(memory, nullptr);
+    {
+        const platform::global_lock locked(memory);
+        ASSERT_TRUE(locked);
+        EXPECT_NE(locked.get(), nullptr);
+        EXPECT_EQ(GlobalFlags(memory) & GMEM_LOCKCOUNT, 1u);
+    }
+    EXPECT_EQ(GlobalFlags(memory) & GMEM_LOCKCOUNT, 0u) << "the memory is still locked";
+    GlobalFree(memory);
+}
+
+// A window that paints through the owner, counting its paints and the device contexts it was given.
+struct painted_window {
+    static inline int paints = 0;
+    static inline int with_dc = 0;
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+        if (message == WM_PAINT) {
+            const platform::paint_dc painting(window);
+            ++paints;
+            if (painting.get() != nullptr) ++with_dc;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+// Every BeginPaint takes a device context of the system's cache, and only EndPaint gives it back:
+// a paint that kept it would take another one next time, one more in the process's GDI table.
+TEST(Owners, EachPaintGivesItsDeviceContextBack) {
+    WNDCLASSEXW painted{};
+    painted.cbSize = sizeof painted;
+    painted.lpfnWndProc = painted_window::procedure;
+    painted.hInstance = GetModuleHandleW(nullptr);
+    painted.lpszClassName = L"KestrovaOwnersPainted";
+    ASSERT_NE(RegisterClassExW(&painted), 0);
+    const platform::unique_window window(
+        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, painted.lpszClassName, L"",
+                        WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, painted.hInstance, nullptr));
+    ASSERT_TRUE(window);
+    UpdateWindow(window.get());
+    painted_window::paints = painted_window::with_dc = 0;
+
+    const std::uint32_t before = support::gdi_handle_count();
+    constexpr int rounds = 200;
+    for (int i = 0; i < rounds; ++i) {
+        InvalidateRect(window.get(), nullptr, FALSE);
+        UpdateWindow(window.get());
+    }
+    const std::uint32_t after = support::gdi_handle_count();
+    // The system may add a paint of its own (an exposure), never take one away.
+    EXPECT_GE(painted_window::paints, rounds);
+    EXPECT_EQ(painted_window::with_dc, painted_window::paints);
+    EXPECT_LE(after, before + 5) << "device contexts of the paints were kept";
+    EXPECT_FALSE(GetUpdateRect(window.get(), nullptr, FALSE));
+}
+
+} // namespace
