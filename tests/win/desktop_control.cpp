@@ -32,19 +32,19 @@ std::vector<std::unique_ptr<control_test::ProcessTree>> stand_ins;
 
 // A target whose process still runs: the identity kept beside the fields is a process of this test's own
 // that may be ended, process_identity when given, otherwise a new one.
-void set_stand_in_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+void set_stand_in_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id,
                          std::optional<DWORD> process_identity = std::nullopt) {
-    if (hwnd != 0 && !process_identity) {
+    if (hwnd != nullptr && !process_identity) {
         stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
         process_identity = stand_ins.back()->root_id();
     }
     support::set_target(hwnd, std::move(p_bin), process_id,
-                        hwnd == 0 ? platform::process{} : platform::open_process(*process_identity));
+                        hwnd == nullptr ? platform::process{} : platform::open_process(*process_identity));
 }
 
 struct TargetReset : ::testing::Test {
     void TearDown() override {
-        set_stand_in_target(0, L"", 0);
+        set_stand_in_target(nullptr, L"", 0);
         stand_ins.clear();
     }
 };
@@ -57,7 +57,7 @@ using Kill = TargetReset;
 
 TEST_F(Kill, AnsweredNoStartsNothing) {
     StartRecorder starts;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDNO);
     method::kill();
     EXPECT_TRUE(answer.answered());
@@ -69,7 +69,7 @@ TEST_F(Kill, AnsweredNoStartsNothing) {
 
 TEST_F(Kill, WithoutTargetStillAsksAndYesStartsNothing) {
     StartRecorder starts;
-    set_stand_in_target(0, L"", 0);
+    set_stand_in_target(nullptr, L"", 0);
     BoxAnswer answer(IDYES);
     method::kill();
     EXPECT_TRUE(answer.answered()) << "the question is asked without a target too";
@@ -99,9 +99,9 @@ TEST_P(KillQuestion, NamesUnderItsMessageWhatAYesEnds) {
     if (GetParam().picked != Picked::nothing) {
         stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
         id = stand_ins.back()->root_id();
-        set_stand_in_target(0x1234, GetParam().p_bin, id, id);
+        set_stand_in_target(support::stand_in_window, GetParam().p_bin, id, id);
     } else {
-        set_stand_in_target(0, L"", 0);
+        set_stand_in_target(nullptr, L"", 0);
     }
     if (GetParam().picked == Picked::ended) {
         platform::unique_kernel_handle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
@@ -174,7 +174,7 @@ struct EnterInTheBox {
 // Enter alone must not end a process: 否 is the default button, and the box warns.
 TEST_F(Kill, EnterAloneAnswersNoUnderAWarning) {
     StartRecorder starts;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     EnterInTheBox box;
     method::kill();
     box.thread.join();
@@ -199,7 +199,7 @@ class KillYes : public TargetReset, public ::testing::WithParamInterface<KillCas
 // Two runs of the system's taskkill, forced and with the process tree: by ID, then by the whole path.
 TEST_P(KillYes, StartsTaskkillByIdThenByImage) {
     StartRecorder starts;
-    set_stand_in_target(0x1234, GetParam().p_bin, GetParam().process_id);
+    set_stand_in_target(support::stand_in_window, GetParam().p_bin, GetParam().process_id);
     BoxAnswer answer(IDYES);
     method::kill();
     ASSERT_TRUE(answer.answered());
@@ -240,9 +240,7 @@ struct PickerPanels {
             const POINT p = support::center_of(under_pointer);
             return platform::point{p.x, p.y};
         };
-        module::inspection_calls.window_from_point = [](platform::point) {
-            return reinterpret_cast<platform::window_handle>(under_pointer);
-        };
+        module::inspection_calls.window_from_point = [](platform::point) { return under_pointer; };
         module::window_information_show_menu();
     }
 };
@@ -306,7 +304,8 @@ TEST_P(KillTree, EndsThePickedProcessAndItsDescendantsAndNothingElse) {
     std::optional<control_test::RecorderInPlace> recorder;
     if (GetParam().taskkill == Taskkill::failing) recorder.emplace(L"KESTROVA_RECORD_EXIT", L"1");
     control_test::ProcessTree tree(2);
-    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), tree.root_id(), tree.root_id());
+    set_stand_in_target(support::stand_in_window, support::fixture_path(L"process_tree"), tree.root_id(),
+                        tree.root_id());
     control_test::ProcessTree unrelated(1);
 
     BoxAnswer answer(IDYES);
@@ -334,7 +333,8 @@ TEST_F(Kill, ASlowTaskkillLeavesTheWindowAnswering) {
     ASSERT_TRUE(release);
     control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_HOLD", hold.c_str());
     control_test::ProcessTree picked(0);
-    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    set_stand_in_target(support::stand_in_window, support::fixture_path(L"process_tree"), picked.root_id(),
+                        picked.root_id());
     toolkit::MainWindow window;
     window.show();
     const HWND shown = window.handle();
@@ -373,7 +373,8 @@ TEST_F(Kill, ASlowTaskkillLeavesTheWindowAnswering) {
 TEST_F(Kill, ATaskkillThatWorksLeavesTheToolNothingToEnd) {
     control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_END", L"77");
     control_test::ProcessTree picked(0);
-    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    set_stand_in_target(support::stand_in_window, support::fixture_path(L"process_tree"), picked.root_id(),
+                        picked.root_id());
     BoxAnswer answer(IDYES);
     method::kill();
     ASSERT_TRUE(answer.answered());
@@ -393,7 +394,7 @@ class KillFailedStart : public TargetReset, public ::testing::WithParamInterface
 TEST_P(KillFailedStart, EndsTheActionThereSilently) {
     StartRecorder starts;
     StartRecorder::fail_at = GetParam().fail_at;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDYES);
     EXPECT_NO_THROW(method::kill());
     EXPECT_TRUE(answer.answered());
@@ -423,11 +424,11 @@ TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
     support::ClickTarget target;
     SetForegroundWindow(own());
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
-    set_stand_in_target(0, L"", 0);
+    set_stand_in_target(nullptr, L"", 0);
     method::set_top();
     EXPECT_NE(GetForegroundWindow(), target.hwnd()) << "no target yet";
 
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(target.hwnd(), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -441,7 +442,7 @@ TEST_F(Foreground, SetTopOnAChildControlBringsItsTopLevelWindowToTheFront) {
     support::ClickTarget target(options);
     SetForegroundWindow(own());
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.edit()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(target.edit(), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -467,7 +468,7 @@ TEST_F(Foreground, SetTopOnAControlOfAnOwnedDialogBringsTheDialogNotItsOwner) {
     ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
     SetForegroundWindow(own());
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own(); }, milliseconds(5000)));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(control), L"C:\\x.exe", program.pid());
+    set_stand_in_target(control, L"C:\\x.exe", program.pid());
     method::set_top();
     EXPECT_TRUE(support::wait_until([&] { return GetForegroundWindow() == dialog; }, milliseconds(5000)))
         << "the foreground window is " << GetForegroundWindow() << ", the owner " << owner << ", the dialog "
@@ -482,7 +483,7 @@ TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
         gone = target.hwnd();
     }
     ASSERT_TRUE(support::wait_until([&] { return !IsWindow(gone); }, milliseconds(10000)));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
+    set_stand_in_target(gone, L"C:\\x.exe", 1);
     EXPECT_NO_THROW(method::set_top());
 }
 
@@ -495,7 +496,7 @@ TEST_F(PanelPress, EndProcessButtonAsksThenStartsBothRuns) {
     toolkit::Button* end = panel.button(L"结束进程");
     ASSERT_NE(end, nullptr);
     StartRecorder starts;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDYES);
     end->press();
     EXPECT_TRUE(answer.answered());
@@ -511,7 +512,7 @@ TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
     const HWND own = panel.window.handle();
     SetForegroundWindow(own);
     ASSERT_TRUE(support::wait_until([&] { return GetForegroundWindow() == own; }, milliseconds(5000)));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(target.hwnd(), L"C:\\x.exe", target.pid());
     front->press();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -526,7 +527,7 @@ TEST_F(OpenForReal, BinShowsTheFolderInAFileManagerWindow) {
     const std::wstring name = L"打开 文件夹 " + std::to_wstring(GetCurrentProcessId());
     const std::filesystem::path folder = scratch.path() / name;
     std::filesystem::create_directories(folder);
-    set_stand_in_target(0x1234, (folder / L"app.exe").wstring(), 1);
+    set_stand_in_target(support::stand_in_window, (folder / L"app.exe").wstring(), 1);
 
     control_test::StdoutCapture out;
     method::bin();

@@ -93,7 +93,7 @@ TEST(LongWait, IsWaitedOutNotCutShort) {
 TEST(Sender, ATargetThatAnswersAtOnceIsWaitedForWithoutSleeping) {
     support::ClickTarget target;
     platform::mouse_sender sender;
-    const auto window = reinterpret_cast<platform::window_handle>(target.hwnd());
+    const HWND window = target.hwnd();
     auto pair = [&] {
         EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::press),
                   platform::send_result::handled);
@@ -170,7 +170,7 @@ TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
     ASSERT_TRUE(support::wait_until([&] { return target.load() != nullptr; }, 5s));
     {
         platform::mouse_sender sender;
-        const auto window = reinterpret_cast<platform::window_handle>(target.load());
+        const HWND window = target.load();
         EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::press),
                   platform::send_result::handled);
         EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::release),
@@ -192,7 +192,7 @@ TEST_P(TroubleInTheRelease, DoesNotKeepAStoppedRunFromEnding) {
     support::ClickTargetOptions options;
     options.first_release = GetParam();
     auto target = std::make_shared<support::ClickTarget>(options);
-    Store::hwnd = reinterpret_cast<platform::window_handle>(target->hwnd());
+    Store::hwnd = target->hwnd();
     Store::flag = true;
     auto returned = std::make_shared<std::atomic<bool>>(false);
     // Detached: a loop that never returns would hold the test for ever.
@@ -223,7 +223,7 @@ TEST(LongInterval, ARunClicksOnceAndThenWaits) {
     Store::flag = true;
     for (double seconds : {1e7, 1e12, 1e300}) {
         targets.push_back(std::make_unique<support::ClickTarget>());
-        Store::hwnd = reinterpret_cast<platform::window_handle>(targets.back()->hwnd());
+        Store::hwnd = targets.back()->hwnd();
         // The loop of a run that never sees its next pair; it holds its thread as the worker's would.
         std::thread([seconds] { method::do_left_click(seconds); }).detach();
         ASSERT_TRUE(targets.back()->log().wait_for_count(2, 5s)) << seconds;
