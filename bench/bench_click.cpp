@@ -70,7 +70,7 @@ void warm_up(ClickTarget& target) {
 class Run {
   public:
     Run(HWND target, double interval) {
-        Store::hwnd = reinterpret_cast<platform::window_handle>(target);
+        Store::hwnd = target;
         Store::flag = true;
         thread_ = std::thread([interval] { method::do_left_click(interval); });
     }
@@ -201,7 +201,7 @@ void pending_period_figures(bool quick) {
             if (earlier != nullptr) {
                 // The earlier target takes its press and runs its loop; then the target is picked.
                 support::wait_until([] { return false; }, 300ms);
-                Store::hwnd = reinterpret_cast<platform::window_handle>(target.hwnd());
+                Store::hwnd = target.hwnd();
             }
             const auto wanted = static_cast<std::uint32_t>(from + 2 * (periods + 1));
             if (!target.log().wait_for_count(wanted, 30s)) std::printf("     (the run fell short)\n");
@@ -316,7 +316,7 @@ void cpu_figures(bool quick) {
 
     // The worker as start-up runs it: idle first, then clicking every 100 ms.
     Store::flag = false;
-    Store::hwnd = reinterpret_cast<platform::window_handle>(target.hwnd());
+    Store::hwnd = target.hwnd();
     std::thread(method::threading_cycle_click).detach();
     const double idle_percent = cpu_percent_over(window_seconds);
 

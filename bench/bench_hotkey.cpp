@@ -229,8 +229,8 @@ int main(int argc, char** argv) {
     Store::on_release_callback_flag = false;
 
     field_reads.reserve(100000);
-    field_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        hotkey_test::hwnd_of(panel.field()), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&count_reads)));
+    field_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(panel.field().handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&count_reads)));
     std::thread(method::threading_hotkey).detach();
     // The watcher's first read is served by this thread's pumping; the callback is registered once it
     // has run. Two releases of X, a start and a stop, show that it has.

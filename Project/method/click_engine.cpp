@@ -38,7 +38,7 @@ click_view& panel() {
 struct worker_state {
     platform::precise_waiter waiter;
     // Every wait for a window's message ends when another window is picked.
-    platform::mouse_sender sender{[](platform::window_handle window) noexcept { return Store::hwnd.load() == window; }};
+    platform::mouse_sender sender{[](HWND window) noexcept { return Store::hwnd.load() == window; }};
 };
 
 // The state of the worker running on this thread. The worker's own lives in its body for ever; a click
@@ -83,7 +83,7 @@ void click_loop(worker_state& worker, platform::mouse_button button, double time
     using platform::send_result;
     // Answers are taken by the waits between pairs.
     while (Store::flag.load()) {
-        const platform::window_handle target = Store::hwnd.load();
+        const HWND target = Store::hwnd.load();
         // No press goes to a window that has not yet handled the last one: it would arrive inside the
         // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the
         // target while it handles a message is not the worker's concern beyond that: the run goes on, and a
@@ -115,7 +115,7 @@ std::wstring shown_hotkey() {
 
 void cycle_click() {
     try {
-        if (Store::hwnd.load() == 0) {
+        if (Store::hwnd.load() == nullptr) {
             panel().show_hwnd_tip(true);
             return;
         }
@@ -159,7 +159,7 @@ void threading_cycle_click() noexcept {
     current_worker = &worker;
     for (;;) {
         try {
-            if (Store::flag.load() && Store::hwnd.load() != 0) {
+            if (Store::flag.load() && Store::hwnd.load() != nullptr) {
                 const int click_type = r_v.load();
                 const double time_v = interval.load();
                 if (click_type == 1)

@@ -28,7 +28,7 @@ namespace method {
 namespace {
 
 bool have_target() noexcept {
-    return Store::hwnd.load() != 0;
+    return Store::hwnd.load() != nullptr;
 }
 
 void set_main_window_topmost(bool topmost) noexcept {

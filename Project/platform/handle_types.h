@@ -2,7 +2,11 @@
 // each handle a pointer to a struct of its own), so a header can type its handles without including
 // <windows.h>, and a source can see both declarations together.
 #pragma once
-#include "Project/platform/types.h"
+
+// Without STRICT, <windows.h> makes every handle a void*, which these declarations would contradict.
+#if defined(NO_STRICT)
+#error "the program's handle types are those of STRICT <windows.h>: NO_STRICT contradicts them"
+#endif
 
 struct HWND__;
 typedef HWND__* HWND;
@@ -17,15 +21,3 @@ typedef HBITMAP__* HBITMAP;
 struct HICON__;
 typedef HICON__* HICON;
 struct tagDRAWITEMSTRUCT;
-
-namespace platform {
-
-// A window handle as the number the tool shows, stores and compares, and back.
-inline window_handle number_of(HWND window) noexcept {
-    return reinterpret_cast<window_handle>(window);
-}
-inline HWND hwnd_of(window_handle window) noexcept {
-    return reinterpret_cast<HWND>(window);
-}
-
-} // namespace platform

@@ -124,15 +124,14 @@ void mouse_sender::forget(std::uint64_t sequence) noexcept {
     std::erase_if(messages_, [&](const message& m) { return m.sequence == sequence; });
 }
 
-bool mouse_sender::pending(window_handle window) const noexcept {
+bool mouse_sender::pending(HWND window) const noexcept {
     return std::any_of(messages_.begin(), messages_.end(),
                        [&](const message& m) { return m.window == window; });
 }
 
 void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     if (m.action != button_action::press || m.released || m.answered) return;
-    const HWND window = reinterpret_cast<HWND>(m.window);
-    const HWND capture = capture_waiting_for_button(window);
+    const HWND capture = capture_waiting_for_button(m.window);
     // Seen twice, a look apart, with the press still unanswered: a control that takes the capture as it
     // is pressed and only then returns (a combo box that drops its list down, a slider) has returned by
     // the second look and gets its release sent, as any window does; a loop is still there.
@@ -140,22 +139,21 @@ void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     if (m.waiting_looks < 2) return;
     // Where the press was, in the capture's own coordinates, as the hardware gives a captured release.
     POINT at{0, 0};
-    MapWindowPoints(window, capture, &at, 1);
+    MapWindowPoints(m.window, capture, &at, 1);
     const message_codes release = codes(m.button, button_action::release);
     // Posted: the control's loop takes it from the queue, as it takes the real one. A sent one it never
     // sees, and a second one after it would click again.
     m.released = PostMessageW(capture, release.code, release.flags, MAKELPARAM(at.x, at.y)) != FALSE;
 }
 
-send_result mouse_sender::send(window_handle window, mouse_button button, button_action action) {
+send_result mouse_sender::send(HWND window, mouse_button button, button_action action) {
     const message_codes sent = codes(button, action);
     const LPARAM position = MAKELPARAM(0, 0);
-    const HWND hwnd = reinterpret_cast<HWND>(window);
 
     const std::uint64_t sequence = next_sequence_++;
     // Recorded before the send: a window of this very thread would answer inside the call.
     messages_.push_back(message{sequence, window, button, action, false, false, 0});
-    if (!SendMessageCallbackW(hwnd, sent.code, sent.flags, position, on_answer,
+    if (!SendMessageCallbackW(window, sent.code, sent.flags, position, on_answer,
                               static_cast<ULONG_PTR>(sequence))) {
         forget(sequence);
         return send_result::gone;
@@ -183,7 +181,7 @@ send_result mouse_sender::send(window_handle window, mouse_button button, button
         wait_for_messages(timer_, look_period_ms(performance_counter() - start));
         ++sleeping_waits_;
         if (const auto result = finished()) return *result;
-        if (!IsWindow(hwnd)) {
+        if (!IsWindow(window)) {
             forget(sequence);
             return send_result::gone;
         }
@@ -191,7 +189,7 @@ send_result mouse_sender::send(window_handle window, mouse_button button, button
         // The system's own judgement: a thread that has taken no message for about 5 seconds. A
         // handler that runs a loop of its own (a dialog, a menu, a drag) keeps taking messages and is
         // not hung, however long it lasts.
-        if (IsHungAppWindow(hwnd)) return send_result::hung;
+        if (IsHungAppWindow(window)) return send_result::hung;
         if (is_still_clicked_ != nullptr && !is_still_clicked_(window)) return send_result::left;
     }
 }
@@ -211,9 +209,8 @@ void mouse_sender::settle() {
     std::vector<message> answered;
     for (const message& m : messages_)
         if (m.answered) answered.push_back(m);
-    std::erase_if(messages_, [look](const message& m) {
-        return m.answered || (look && !IsWindow(reinterpret_cast<HWND>(m.window)));
-    });
+    std::erase_if(messages_,
+                  [look](const message& m) { return m.answered || (look && !IsWindow(m.window)); });
     for (const message& m : answered)
         if (m.action == button_action::press && !m.released) send(m.window, m.button, button_action::release);
 }

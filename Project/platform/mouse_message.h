@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Project/platform/types.h"
+#include "Project/platform/handle_types.h"
 #include "Project/platform/waitable_timer.h"
 
 namespace platform {
@@ -51,7 +51,7 @@ class mouse_sender {
   public:
     // Asked of a window while a message to it is waited for: is it still the window being clicked?
     // The wait ends when the answer is no. Called on the sender's thread; it must not wait.
-    using still_clicked = bool (*)(window_handle window) noexcept;
+    using still_clicked = bool (*)(HWND window) noexcept;
     // Without the question, a wait goes on for as long as its window exists and answers.
     explicit mouse_sender(still_clicked is_still_clicked = nullptr) noexcept;
     ~mouse_sender();
@@ -61,10 +61,10 @@ class mouse_sender {
     // Sends WM_LBUTTONDOWN/UP or WM_RBUTTONDOWN/UP to window and waits as described above. wParam carries
     // the button's flag (MK_LBUTTON, MK_RBUTTON) for the press and the release alike; lParam is the
     // client point (0, 0).
-    send_result send(window_handle window, mouse_button button, button_action action);
+    send_result send(HWND window, mouse_button button, button_action action);
 
     // Whether a message to window was given up on and has not been handled yet.
-    bool pending(window_handle window) const noexcept;
+    bool pending(HWND window) const noexcept;
     bool any_pending() const noexcept { return !messages_.empty(); }
 
     // Takes the answers that have arrived: a pending press that has been handled now gets its release
@@ -84,7 +84,7 @@ class mouse_sender {
   private:
     struct message {
         std::uint64_t sequence;
-        window_handle window;
+        HWND window;
         mouse_button button;
         button_action action;
         bool answered;

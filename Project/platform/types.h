@@ -4,9 +4,6 @@
 
 namespace platform {
 
-// A window handle as a number: what the tool shows, stores and compares.
-using window_handle = std::uintptr_t;
-
 struct point {
     long x = 0;
     long y = 0;

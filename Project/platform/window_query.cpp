@@ -10,10 +10,6 @@
 namespace platform {
 namespace {
 
-HWND to_hwnd(window_handle window) noexcept {
-    return reinterpret_cast<HWND>(window);
-}
-
 // A window that the mouse passes through to what lies under it: a group box (a frame drawn around other
 // controls), or a window with WS_EX_TRANSPARENT. WindowFromPoint learns that from the window's own hit
 // test (HTTRANSPARENT) only for windows of the calling thread; for every other program it stops at them.
@@ -68,7 +64,7 @@ point cursor_position() {
     return {p.x, p.y};
 }
 
-window_handle window_from_point(point position) {
+HWND window_from_point(point position) {
     const POINT p{position.x, position.y};
     HWND window = WindowFromPoint(p);
     // WindowFromPoint sets no error code; "no window there" is what a null result means.
@@ -82,11 +78,10 @@ window_handle window_from_point(point position) {
             if (search.found != nullptr) window = search.found;
         }
     }
-    return reinterpret_cast<window_handle>(window);
+    return window;
 }
 
-std::wstring window_text(window_handle window) {
-    const HWND hwnd = to_hwnd(window);
+std::wstring window_text(HWND window) {
     // No GetWindowTextLengthW first: for a window of another process it is one more message sent
     // there, while almost every title fits the first buffer. One that comes back full is read again,
     // larger, up to 64 Ki characters, where it is cut.
@@ -95,7 +90,7 @@ std::wstring window_text(window_handle window) {
         // GetWindowTextW returns 0 for an empty title and for a failure alike; only the error code
         // tells them apart, so it is cleared first.
         SetLastError(ERROR_SUCCESS);
-        const int copied = GetWindowTextW(hwnd, text.data(), static_cast<int>(text.size()));
+        const int copied = GetWindowTextW(window, text.data(), static_cast<int>(text.size()));
         if (copied == 0) {
             if (const DWORD code = GetLastError(); code != ERROR_SUCCESS) throw error("GetWindowTextW", code);
         }
@@ -107,24 +102,24 @@ std::wstring window_text(window_handle window) {
     }
 }
 
-std::wstring class_name(window_handle window) {
+std::wstring class_name(HWND window) {
     // A class name has at most 256 characters.
     wchar_t buffer[257];
-    const int length = GetClassNameW(to_hwnd(window), buffer, static_cast<int>(std::size(buffer)));
+    const int length = GetClassNameW(window, buffer, static_cast<int>(std::size(buffer)));
     if (length == 0) throw_last_error("GetClassNameW");
     return std::wstring(buffer, static_cast<std::size_t>(length));
 }
 
-window_owner window_thread_process_id(window_handle window) {
+window_owner window_thread_process_id(HWND window) {
     DWORD process_id = 0;
-    const DWORD thread_id = GetWindowThreadProcessId(to_hwnd(window), &process_id);
+    const DWORD thread_id = GetWindowThreadProcessId(window, &process_id);
     if (thread_id == 0) throw_last_error("GetWindowThreadProcessId");
     return {thread_id, process_id};
 }
 
-rect window_rect(window_handle window) {
+rect window_rect(HWND window) {
     RECT r{};
-    if (!GetWindowRect(to_hwnd(window), &r)) throw_last_error("GetWindowRect");
+    if (!GetWindowRect(window, &r)) throw_last_error("GetWindowRect");
     return {r.left, r.top, r.right, r.bottom};
 }
 

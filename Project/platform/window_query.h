@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Project/platform/handle_types.h"
 #include "Project/platform/types.h"
 
 namespace platform {
@@ -16,13 +17,13 @@ point cursor_position();
 // that is a window the mouse passes through (a group box, or a window with WS_EX_TRANSPARENT): then the
 // smallest visible, enabled sibling or descendant under the position, the control the user points at, if
 // there is one. A position over no window at all is a failure.
-window_handle window_from_point(point position);
+HWND window_from_point(point position);
 
 // The window's title (GetWindowTextW). A window without a title gives an empty text, which is no failure.
-std::wstring window_text(window_handle window);
+std::wstring window_text(HWND window);
 
 // The window's class name (GetClassNameW).
-std::wstring class_name(window_handle window);
+std::wstring class_name(HWND window);
 
 struct window_owner {
     std::uint32_t thread_id = 0;
@@ -30,9 +31,9 @@ struct window_owner {
 };
 
 // The thread and process that created the window (GetWindowThreadProcessId).
-window_owner window_thread_process_id(window_handle window);
+window_owner window_thread_process_id(HWND window);
 
 // The window's rectangle in screen coordinates (GetWindowRect).
-rect window_rect(window_handle window);
+rect window_rect(HWND window);
 
 } // namespace platform

@@ -67,7 +67,7 @@ void MainWindow::set_title(std::wstring_view title) {
 }
 
 std::wstring MainWindow::title() const {
-    return platform::window_text(platform::number_of(window_));
+    return platform::window_text(window_);
 }
 
 void MainWindow::set_client_size(int width, int height) {

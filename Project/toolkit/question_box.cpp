@@ -69,7 +69,7 @@ void refont(HWND box) {
 
     std::wstring text;
     try {
-        text = platform::window_text(platform::number_of(message));
+        text = platform::window_text(message);
     } catch (const platform::error&) {
         // The box keeps the system's layout; only its look suffers.
         platform::debug_failure(L"reading the question box's message");

@@ -31,7 +31,7 @@ bool Widget::visible() const {
 }
 
 std::wstring Widget::text() const {
-    return platform::window_text(platform::number_of(window_));
+    return platform::window_text(window_);
 }
 
 void Widget::focus() {

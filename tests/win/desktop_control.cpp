@@ -32,14 +32,14 @@ std::vector<std::unique_ptr<control_test::ProcessTree>> stand_ins;
 
 // A target whose process still runs: the identity kept beside the fields is a process of this test's own
 // that may be ended, process_identity when given, otherwise a new one.
-void set_stand_in_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+void set_stand_in_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id,
                          std::optional<DWORD> process_identity = std::nullopt) {
-    if (hwnd != 0 && !process_identity) {
+    if (hwnd != nullptr && !process_identity) {
         stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
         process_identity = stand_ins.back()->root_id();
     }
     support::set_target(hwnd, std::move(p_bin), process_id,
-                        hwnd == 0 ? platform::process{} : platform::open_process(*process_identity));
+                        hwnd == nullptr ? platform::process{} : platform::open_process(*process_identity));
 }
 
 // The program's state afresh after each test, the stand-ins' processes let go of first.
@@ -58,7 +58,7 @@ using Kill = TargetReset;
 
 TEST_F(Kill, AnsweredNoStartsNothing) {
     StartRecorder starts;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDNO);
     method::kill();
     EXPECT_TRUE(answer.answered());
@@ -70,7 +70,7 @@ TEST_F(Kill, AnsweredNoStartsNothing) {
 
 TEST_F(Kill, WithoutTargetStillAsksAndYesStartsNothing) {
     StartRecorder starts;
-    set_stand_in_target(0, L"", 0);
+    set_stand_in_target(nullptr, L"", 0);
     BoxAnswer answer(IDYES);
     method::kill();
     EXPECT_TRUE(answer.answered()) << "the question is asked without a target too";
@@ -100,9 +100,9 @@ TEST_P(KillQuestion, NamesUnderItsMessageWhatAYesEnds) {
     if (GetParam().picked != Picked::nothing) {
         stand_ins.push_back(std::make_unique<control_test::ProcessTree>(0));
         id = stand_ins.back()->root_id();
-        set_stand_in_target(0x1234, GetParam().p_bin, id, id);
+        set_stand_in_target(support::stand_in_window, GetParam().p_bin, id, id);
     } else {
-        set_stand_in_target(0, L"", 0);
+        set_stand_in_target(nullptr, L"", 0);
     }
     if (GetParam().picked == Picked::ended) {
         platform::unique_kernel_handle process(OpenProcess(PROCESS_TERMINATE, FALSE, id));
@@ -175,7 +175,7 @@ struct EnterInTheBox {
 // Enter alone must not end a process: 否 is the default button, and the box warns.
 TEST_F(Kill, EnterAloneAnswersNoUnderAWarning) {
     StartRecorder starts;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     EnterInTheBox box;
     method::kill();
     box.thread.join();
@@ -200,7 +200,7 @@ class KillYes : public TargetReset, public ::testing::WithParamInterface<KillCas
 // Two runs of the system's taskkill, forced and with the process tree: by ID, then by the whole path.
 TEST_P(KillYes, StartsTaskkillByIdThenByImage) {
     StartRecorder starts;
-    set_stand_in_target(0x1234, GetParam().p_bin, GetParam().process_id);
+    set_stand_in_target(support::stand_in_window, GetParam().p_bin, GetParam().process_id);
     BoxAnswer answer(IDYES);
     method::kill();
     ASSERT_TRUE(answer.answered());
@@ -241,9 +241,7 @@ struct PickerPanels {
             const POINT p = support::center_of(under_pointer);
             return platform::point{p.x, p.y};
         };
-        module::inspection_calls.window_from_point = [](platform::point) {
-            return reinterpret_cast<platform::window_handle>(under_pointer);
-        };
+        module::inspection_calls.window_from_point = [](platform::point) { return under_pointer; };
         module::window_information_show_menu();
     }
 };
@@ -307,7 +305,8 @@ TEST_P(KillTree, EndsThePickedProcessAndItsDescendantsAndNothingElse) {
     std::optional<control_test::RecorderInPlace> recorder;
     if (GetParam().taskkill == Taskkill::failing) recorder.emplace(L"KESTROVA_RECORD_EXIT", L"1");
     control_test::ProcessTree tree(2);
-    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), tree.root_id(), tree.root_id());
+    set_stand_in_target(support::stand_in_window, support::fixture_path(L"process_tree"), tree.root_id(),
+                        tree.root_id());
     control_test::ProcessTree unrelated(1);
 
     BoxAnswer answer(IDYES);
@@ -335,7 +334,8 @@ TEST_F(Kill, ASlowTaskkillLeavesTheWindowAnswering) {
     ASSERT_TRUE(release);
     control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_HOLD", hold.c_str());
     control_test::ProcessTree picked(0);
-    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    set_stand_in_target(support::stand_in_window, support::fixture_path(L"process_tree"), picked.root_id(),
+                        picked.root_id());
     toolkit::MainWindow window;
     window.show();
     const HWND shown = window.handle();
@@ -374,7 +374,8 @@ TEST_F(Kill, ASlowTaskkillLeavesTheWindowAnswering) {
 TEST_F(Kill, ATaskkillThatWorksLeavesTheToolNothingToEnd) {
     control_test::RecorderInPlace recorder(L"KESTROVA_RECORD_END", L"77");
     control_test::ProcessTree picked(0);
-    set_stand_in_target(0x1234, support::fixture_path(L"process_tree"), picked.root_id(), picked.root_id());
+    set_stand_in_target(support::stand_in_window, support::fixture_path(L"process_tree"), picked.root_id(),
+                        picked.root_id());
     BoxAnswer answer(IDYES);
     method::kill();
     ASSERT_TRUE(answer.answered());
@@ -394,7 +395,7 @@ class KillFailedStart : public TargetReset, public ::testing::WithParamInterface
 TEST_P(KillFailedStart, EndsTheActionThereSilently) {
     StartRecorder starts;
     StartRecorder::fail_at = GetParam().fail_at;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDYES);
     EXPECT_NO_THROW(method::kill());
     EXPECT_TRUE(answer.answered());
@@ -422,11 +423,11 @@ struct Foreground : TargetReset {
 TEST_F(Foreground, SetTopBringsTheTargetOfAnotherProcessToTheFront) {
     support::ClickTarget target;
     ASSERT_TRUE(support::bring_to_front(own()));
-    set_stand_in_target(0, L"", 0);
+    set_stand_in_target(nullptr, L"", 0);
     method::set_top();
     EXPECT_NE(GetForegroundWindow(), target.hwnd()) << "no target yet";
 
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(target.hwnd(), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -439,7 +440,7 @@ TEST_F(Foreground, SetTopOnAChildControlBringsItsTopLevelWindowToTheFront) {
     options.edit = L"picked control";
     support::ClickTarget target(options);
     ASSERT_TRUE(support::bring_to_front(own()));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.edit()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(target.edit(), L"C:\\x.exe", target.pid());
     method::set_top();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -464,7 +465,7 @@ TEST_F(Foreground, SetTopOnAControlOfAnOwnedDialogBringsTheDialogNotItsOwner) {
         << "layered_controls did not show its dialog";
     ASSERT_EQ(GetWindow(dialog, GW_OWNER), owner);
     ASSERT_TRUE(support::bring_to_front(own()));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(control), L"C:\\x.exe", program.pid());
+    set_stand_in_target(control, L"C:\\x.exe", program.pid());
     method::set_top();
     EXPECT_TRUE(support::wait_until([&] { return GetForegroundWindow() == dialog; }, milliseconds(5000)))
         << "the foreground window is " << GetForegroundWindow() << ", the owner " << owner << ", the dialog "
@@ -479,7 +480,7 @@ TEST_F(Foreground, SetTopOnAClosedWindowIsSilent) {
         gone = target.hwnd();
     }
     ASSERT_TRUE(support::wait_until([&] { return !IsWindow(gone); }, milliseconds(10000)));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(gone), L"C:\\x.exe", 1);
+    set_stand_in_target(gone, L"C:\\x.exe", 1);
     EXPECT_NO_THROW(method::set_top());
 }
 
@@ -492,7 +493,7 @@ TEST_F(PanelPress, EndProcessButtonAsksThenStartsBothRuns) {
     toolkit::Button* end = panel.button(L"结束进程");
     ASSERT_NE(end, nullptr);
     StartRecorder starts;
-    set_stand_in_target(0x1234, L"C:\\tools\\x.exe", 4321);
+    set_stand_in_target(support::stand_in_window, L"C:\\tools\\x.exe", 4321);
     BoxAnswer answer(IDYES);
     end->press();
     EXPECT_TRUE(answer.answered());
@@ -507,7 +508,7 @@ TEST_F(PanelPress, ForegroundButtonBringsTheTargetToTheFront) {
     support::ClickTarget target;
     const HWND own = panel.window.handle();
     ASSERT_TRUE(support::bring_to_front(own));
-    set_stand_in_target(reinterpret_cast<platform::window_handle>(target.hwnd()), L"C:\\x.exe", target.pid());
+    set_stand_in_target(target.hwnd(), L"C:\\x.exe", target.pid());
     front->press();
     EXPECT_TRUE(
         support::wait_until([&] { return GetForegroundWindow() == target.hwnd(); }, milliseconds(5000)));
@@ -522,7 +523,7 @@ TEST_F(OpenForReal, BinShowsTheFolderInAFileManagerWindow) {
     const std::wstring name = L"打开 文件夹 " + std::to_wstring(GetCurrentProcessId());
     const std::filesystem::path folder = scratch.path() / name;
     std::filesystem::create_directories(folder);
-    set_stand_in_target(0x1234, (folder / L"app.exe").wstring(), 1);
+    set_stand_in_target(support::stand_in_window, (folder / L"app.exe").wstring(), 1);
 
     control_test::StdoutCapture out;
     method::bin();

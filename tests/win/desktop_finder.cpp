@@ -90,14 +90,14 @@ class FinderAsTarget : public testing::Test {
         method::clear_cycle_click();
         if (GetAsyncKeyState(VK_LBUTTON) < 0) support::release_left();
         // Whatever the worker still sends finds no window.
-        Store::hwnd = 0;
+        Store::hwnd = nullptr;
         support::pump_messages();
         program_.reset();
     }
 
     // Clicking at interval_text aimed at the finder, until the finder has received many of its clicks.
     void click_the_finder(const wchar_t* interval_text) {
-        Store::hwnd = reinterpret_cast<platform::window_handle>(finder());
+        Store::hwnd = finder();
         SetWindowTextW(Store::background_click_entry_var_time->handle(), interval_text);
         method::cycle_click();
         ASSERT_TRUE(Store::flag.load()) << "the start was refused";
@@ -169,8 +169,7 @@ TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessa
     // Motion over another program's window arrives only while the finder holds the mouse.
     const POINT over = support::center_of(target.hwnd());
     support::move_pointer(over);
-    const auto dropped_on = reinterpret_cast<platform::window_handle>(target.hwnd());
-    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == dropped_on; }, 5000ms))
+    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == target.hwnd(); }, 5000ms))
         << "the drag did not make the other window the target";
     support::release_left();
     ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, 5000ms))
@@ -193,12 +192,11 @@ TEST_F(FinderAsTarget, ADragOntoACheckBoxInsideAGroupBoxPicksItAndTheClickToggle
 
     ASSERT_NO_FATAL_FAILURE(press_on_finder());
     support::move_pointer(support::center_of(check_box));
-    const auto picked = reinterpret_cast<platform::window_handle>(check_box);
-    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == picked; }, 5000ms))
+    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == check_box; }, 5000ms))
         << "the drag did not make the check box the target";
     support::release_left();
     ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, 5000ms));
-    EXPECT_EQ(module::window_information_vars->at(L"var_hwnd")->get(), std::to_wstring(picked));
+    EXPECT_EQ(module::window_information_vars->at(L"var_hwnd")->get(), support::handle_text(check_box));
 
     // One pair, then a long wait: one click.
     SetWindowTextW(Store::background_click_entry_var_time->handle(), L"60");

@@ -25,7 +25,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using hotkey_test::hwnd_of;
 
 // Waits until the hook has seen n more key events than `before`.
 bool hook_saw(std::uint64_t before, std::uint64_t n) {
@@ -55,7 +54,7 @@ class Hotkey : public ::testing::Test {
     // of it, which a look every second would not.
     void capture(WORD vk) {
         panel.field().focus();
-        ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
+        ASSERT_TRUE(support::wait_until([&] { return GetFocus() == panel.field().handle(); }, 5000ms));
         std::atomic<bool> released{false};
         std::atomic<std::chrono::steady_clock::time_point> released_at{};
         std::thread finger([&] {
@@ -72,7 +71,7 @@ class Hotkey : public ::testing::Test {
         std::chrono::steady_clock::time_point left_at{};
         const bool done = support::wait_until(
             [&] {
-                if (!released.load() || platform::key_event_awaited() || GetFocus() == hwnd_of(panel.field()))
+                if (!released.load() || platform::key_event_awaited() || GetFocus() == panel.field().handle())
                     return false;
                 left_at = std::chrono::steady_clock::now();
                 return true;
@@ -136,8 +135,8 @@ TEST_F(Hotkey, WithoutATargetReleasingTheHotkeyShowsTheNoWindowTip) {
 }
 
 TEST_F(Hotkey, CapturingF2MakesItTheHotkeyWithinOneCycleAndXNoLongerToggles) {
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    panel.give_target(panel.window->handle());
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     capture(VK_F2);
     EXPECT_EQ(panel.field().text(), L"F2");
     // The release that ended the capture was compared with X, the hotkey still in force.
@@ -156,8 +155,8 @@ TEST_F(Hotkey, CapturingF2MakesItTheHotkeyWithinOneCycleAndXNoLongerToggles) {
 }
 
 TEST_F(Hotkey, CapturingTheHotkeyInForceRaisesAStartRequest) {
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    panel.give_target(panel.window->handle());
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     capture('X');
     EXPECT_EQ(panel.field().text(), L"X");
     EXPECT_TRUE(Store::on_release_callback_flag.load());
@@ -166,7 +165,7 @@ TEST_F(Hotkey, CapturingTheHotkeyInForceRaisesAStartRequest) {
 }
 
 TEST_F(Hotkey, CapturingAnotherKeyWithdrawsAPendingRequest) {
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     method::on_release_callback(L"X");
     ASSERT_TRUE(Store::on_release_callback_flag.load());
     capture('Q');
@@ -259,7 +258,7 @@ class Capture : public Hotkey, public ::testing::WithParamInterface<Press> {};
 
 TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
     const Press& press = GetParam();
-    HWND main = hwnd_of(*panel.window);
+    HWND main = panel.window->handle();
     panel.give_target(main);
     ASSERT_TRUE(support::bring_to_front(main));
     if (press.held_before_focus) {
@@ -268,13 +267,13 @@ TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
         ASSERT_TRUE(hook_saw(before, 1));
     }
     panel.field().focus();
-    ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
+    ASSERT_TRUE(support::wait_until([&] { return GetFocus() == panel.field().handle(); }, 5000ms));
     RunningWatcher watcher;
     ASSERT_TRUE(watcher.cycles(1));
 
     std::atomic<bool> sent{false}, answered{false};
     std::thread finger([&] {
-        press.send(hwnd_of(panel.field()), press.vk);
+        press.send(panel.field().handle(), press.vk);
         DWORD_PTR result = 0;
         answered = SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
         sent = true;
@@ -283,7 +282,7 @@ TEST_P(Capture, NamesTheKeyPressedInTheFieldAndTheWindowAnswersAtOnce) {
         // The capture ends by moving the focus away from the field.
         EXPECT_TRUE(support::wait_until(
             [&] {
-                return sent.load() && !platform::key_event_awaited() && GetFocus() != hwnd_of(panel.field());
+                return sent.load() && !platform::key_event_awaited() && GetFocus() != panel.field().handle();
             },
             4000ms));
         finger.join();
@@ -359,13 +358,13 @@ class AnswerProbe {
 // returns once the key is let go and the capture has ended.
 void hold_in_field(hotkey_test::Panel& panel, WORD vk, std::chrono::milliseconds hold, int& unanswered,
                    int& asked) {
-    HWND field = hwnd_of(panel.field());
+    HWND field = panel.field().handle();
     panel.field().focus();
     ASSERT_TRUE(support::wait_until([&] { return GetFocus() == field; }, 5000ms));
     support::key_down(vk);
     ASSERT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 5000ms))
         << "the capture never took the press";
-    AnswerProbe probe(hotkey_test::hwnd_of(*panel.window));
+    AnswerProbe probe(panel.window->handle());
     const auto until = std::chrono::steady_clock::now() + hold;
     // The test's thread is the GUI thread: it runs the window while the key is held.
     support::wait_until([&] { return std::chrono::steady_clock::now() >= until; }, hold + 1000ms);
@@ -382,7 +381,7 @@ void hold_in_field(hotkey_test::Panel& panel, WORD vk, std::chrono::milliseconds
 }
 
 TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCapturedOnItsRelease) {
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F2, 3000ms, unanswered, asked));
     EXPECT_GT(asked, 10);
@@ -397,7 +396,7 @@ TEST_F(Hotkey, AKeyHeldInTheFieldForThreeSecondsLeavesTheWindowAnsweringAndIsCap
 // The capture waits for the key's release however long it is held (here beyond the five seconds
 // an earlier bound allowed), with the window answering all along.
 TEST_F(Hotkey, AKeyHeldInTheFieldForSixSecondsIsStillCapturedOnItsRelease) {
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     int unanswered = -1, asked = 0;
     ASSERT_NO_FATAL_FAILURE(hold_in_field(panel, VK_F4, 6000ms, unanswered, asked));
     EXPECT_LE(unanswered, 1) << "messages unanswered one after another, of " << asked
@@ -411,7 +410,7 @@ TEST_F(Hotkey, AKeyHeldInTheFieldForSixSecondsIsStillCapturedOnItsRelease) {
 // A capture settles for 0.1 s as a refusal does: a press in the field within it changes nothing, and
 // a press after it is captured.
 TEST_F(Hotkey, APressWithinATenthOfASecondOfACaptureChangesNothingALaterOneCaptures) {
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     using clock = std::chrono::steady_clock;
     // The press right after the capture must come within the settle; a machine that paused this test
     // for longer has shown nothing, and the round is made again.
@@ -451,7 +450,7 @@ TEST_F(Hotkey, APressWithinATenthOfASecondOfACaptureChangesNothingALaterOneCaptu
 // timer, not a wait: the window answers a question sent right after the key within the settle. A
 // machine that paused this test for longer has shown nothing, and the round is made again.
 TEST_F(Hotkey, ARefusalsSettleLeavesTheWindowAnswering) {
-    HWND main = hwnd_of(*panel.window);
+    HWND main = panel.window->handle();
     panel.give_target(main);
     ASSERT_TRUE(support::bring_to_front(main));
     method::cycle_click();
@@ -461,7 +460,7 @@ TEST_F(Hotkey, ARefusalsSettleLeavesTheWindowAnswering) {
     long long fastest = -1;
     for (int round = 0; round < 3 && (fastest < 0 || fastest >= 80); ++round) {
         panel.field().focus();
-        ASSERT_TRUE(support::wait_until([&] { return GetFocus() == hwnd_of(panel.field()); }, 5000ms));
+        ASSERT_TRUE(support::wait_until([&] { return GetFocus() == panel.field().handle(); }, 5000ms));
         std::atomic<long long> answer_ms{-1};
         std::atomic<bool> done{false};
         std::thread finger([&] {
@@ -527,14 +526,14 @@ class InputMethod : public Hotkey, public ::testing::WithParamInterface<TakenKey
 // the extended prefix.
 TEST_P(InputMethod, TheFieldTakesNoInputMethodAndAKeyItTookIsNamedFromItsScanCode) {
     const TakenKey& key = GetParam();
-    HWND field = hwnd_of(panel.field());
+    HWND field = panel.field().handle();
     // A key field has no input context: an input method composes nothing in it.
     HIMC context = ImmGetContext(field);
     EXPECT_EQ(context, nullptr);
     if (context != nullptr) ImmReleaseContext(field, context);
 
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    ASSERT_TRUE(support::bring_to_front(hwnd_of(*panel.window)));
+    panel.give_target(panel.window->handle());
+    ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     platform::unique_hook hook(
         SetWindowsHookExW(WH_GETMESSAGE, as_an_input_method, nullptr, GetCurrentThreadId()));
     ASSERT_TRUE(hook);

@@ -26,10 +26,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-HWND hwnd_of(const toolkit::Window& w) {
-    return w.handle();
-}
-
 // Where the focus is, as a reader of the window names it: the caption of the panel and the place of
 // the control in it (layout units, at rate 1), or the main window itself.
 struct Place {
@@ -65,7 +61,7 @@ class Keyboard : public ::testing::Test {
             if (GetAsyncKeyState(held) < 0) support::key_up(held);
     }
 
-    HWND main() const { return hwnd_of(program.window()); }
+    HWND main() const { return program.window().handle(); }
 
     Place focused() const {
         HWND focus = GetFocus();
@@ -155,7 +151,7 @@ class HotkeyField : public Keyboard, public ::testing::WithParamInterface<FieldK
 // Tab and Shift+Tab move on, Esc leaves the field; any other key becomes the hotkey.
 TEST_P(HotkeyField, KeyLeavesTheFieldItsTextTheHotkeyAndTheFocus) {
     const FieldKey& key = GetParam();
-    HWND field = hwnd_of(*Store::background_click_entry_var_hotkey);
+    HWND field = Store::background_click_entry_var_hotkey->handle();
     focus(field);
     ASSERT_TRUE(press(key.vk, key.shift, [&] {
         return GetFocus() != field && !platform::key_event_awaited();
@@ -179,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Keyboard, EnterPressesTheFocusedButton) {
     toolkit::Button& start = *Store::background_click_labelframe_get_button_value->at(L"start");
-    focus(hwnd_of(start));
+    focus(start.handle());
     // Without a target, the start request shows its tip.
     ASSERT_FALSE(Store::hwnd_tip->visible());
     EXPECT_TRUE(press(VK_RETURN, false, [&] { return Store::hwnd_tip->visible(); }))
@@ -188,8 +184,8 @@ TEST_F(Keyboard, EnterPressesTheFocusedButton) {
 }
 
 TEST_F(Keyboard, EnterInTheIntervalFieldDoesNothing) {
-    Store::hwnd = platform::number_of(program.window().handle());
-    HWND interval = hwnd_of(*Store::background_click_entry_var_time);
+    Store::hwnd = program.window().handle();
+    HWND interval = Store::background_click_entry_var_time->handle();
     focus(interval);
     SendMessageW(interval, EM_SETSEL, 1, 1);
     support::tap(VK_RETURN);
@@ -203,8 +199,8 @@ TEST_F(Keyboard, EnterInTheIntervalFieldDoesNothing) {
 }
 
 TEST_F(Keyboard, TheHotkeyPressedInTheIntervalFieldStartsClickingAndTypesNothing) {
-    Store::hwnd = platform::number_of(program.window().handle());
-    HWND interval = hwnd_of(*Store::background_click_entry_var_time);
+    Store::hwnd = program.window().handle();
+    HWND interval = Store::background_click_entry_var_time->handle();
     SetWindowTextW(interval, L"0.5");
     focus(interval);
     SendMessageW(interval, EM_SETSEL, 3, 3);
@@ -251,30 +247,30 @@ TEST_P(RadioArrows, MoveTheFocusAndTheChoiceWithinTheClickTypeAndTabStopsAtTheCh
     const WORD arrow = GetParam().vk;
     toolkit::RadioButton& left = radio(L"鼠标左键");
     toolkit::RadioButton& right = radio(L"鼠标右键");
-    focus(hwnd_of(left));
+    focus(left.handle());
     ASSERT_TRUE(left.checked());
     ASSERT_EQ(method::r_v.load(), 1);
 
-    ASSERT_TRUE(press(arrow, false, [&] { return GetFocus() == hwnd_of(right); }))
+    ASSERT_TRUE(press(arrow, false, [&] { return GetFocus() == right.handle(); }))
         << "the arrow left the focus at " << testing::PrintToString(focused());
     EXPECT_TRUE(support::wait_in_event_loop([&] { return method::r_v.load() == 2; }, 5000ms))
         << "the arrow moved the focus without choosing";
     EXPECT_TRUE(right.checked());
     EXPECT_FALSE(left.checked());
 
-    ASSERT_TRUE(press(arrow, false, [&] { return GetFocus() == hwnd_of(left); }))
+    ASSERT_TRUE(press(arrow, false, [&] { return GetFocus() == left.handle(); }))
         << "the second arrow left the focus at " << testing::PrintToString(focused());
     EXPECT_TRUE(support::wait_in_event_loop([&] { return method::r_v.load() == 1; }, 5000ms));
     EXPECT_TRUE(left.checked());
 
     // Chosen by the arrows, the right button is the group's one tab stop: Shift+Tab from the
     // interval field comes back to it.
-    ASSERT_TRUE(press(arrow, false, [&] { return GetFocus() == hwnd_of(right); }));
+    ASSERT_TRUE(press(arrow, false, [&] { return GetFocus() == right.handle(); }));
     ASSERT_TRUE(press(VK_TAB, false, [&] {
-        return GetFocus() == hwnd_of(*Store::background_click_entry_var_time);
+        return GetFocus() == Store::background_click_entry_var_time->handle();
     })) << testing::PrintToString(focused());
     ASSERT_TRUE(
-        press(VK_TAB, true, [&] { return GetFocus() != hwnd_of(*Store::background_click_entry_var_time); }));
+        press(VK_TAB, true, [&] { return GetFocus() != Store::background_click_entry_var_time->handle(); }));
     EXPECT_EQ(focused(), right_button);
     EXPECT_EQ(method::r_v.load(), 2);
 }
@@ -289,11 +285,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, RadioArrows,
 // The arrows on any other control move the focus nowhere: each is a group of its own.
 TEST_F(Keyboard, AnArrowOnTheStartButtonLeavesTheFocusThere) {
     toolkit::Button& start = *Store::background_click_labelframe_get_button_value->at(L"start");
-    focus(hwnd_of(start));
+    focus(start.handle());
     support::tap(VK_RIGHT);
     support::tap(VK_DOWN);
     // A Tab after them shows that the loop has taken both arrows.
-    ASSERT_TRUE(press(VK_TAB, false, [&] { return GetFocus() != hwnd_of(start); }));
+    ASSERT_TRUE(press(VK_TAB, false, [&] { return GetFocus() != start.handle(); }));
     EXPECT_EQ(focused(), (Place{L"窗口信息", 72, 8})) << "the arrows moved the focus off the button";
 }
 
@@ -311,16 +307,16 @@ class StartStopKeys : public Keyboard, public ::testing::WithParamInterface<Togg
 // The pressed button gives way to the other, and the focus goes with it: the same key again undoes
 // what the first did.
 TEST_P(StartStopKeys, TheKeyOnStartStartsAndTheSameKeyAgainStops) {
-    Store::hwnd = platform::number_of(program.window().handle());
+    Store::hwnd = program.window().handle();
     toolkit::Button& start = *Store::background_click_labelframe_get_button_value->at(L"start");
     toolkit::Button& stop = *Store::background_click_labelframe_get_button_value->at(L"stop");
-    focus(hwnd_of(start));
+    focus(start.handle());
     ASSERT_TRUE(press(GetParam().vk, false, [&] { return Store::flag.load(); })) << "the key did not start";
-    EXPECT_TRUE(support::wait_in_event_loop([&] { return GetFocus() == hwnd_of(stop); }, 5000ms))
+    EXPECT_TRUE(support::wait_in_event_loop([&] { return GetFocus() == stop.handle(); }, 5000ms))
         << "the focus did not go to the stop button: " << testing::PrintToString(focused());
     ASSERT_TRUE(press(GetParam().vk, false, [&] { return !Store::flag.load(); }))
         << "the key again did not stop";
-    EXPECT_TRUE(support::wait_in_event_loop([&] { return GetFocus() == hwnd_of(start); }, 5000ms))
+    EXPECT_TRUE(support::wait_in_event_loop([&] { return GetFocus() == start.handle(); }, 5000ms))
         << testing::PrintToString(focused());
     EXPECT_TRUE(start.visible());
     EXPECT_FALSE(stop.visible());
@@ -335,8 +331,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, StartStopKeys,
 // A start from elsewhere (the hotkey while the interval field has the focus) leaves the focus where
 // the user is.
 TEST_F(Keyboard, AStartFromTheHotkeyLeavesTheFocusInTheIntervalField) {
-    Store::hwnd = platform::number_of(program.window().handle());
-    HWND interval = hwnd_of(*Store::background_click_entry_var_time);
+    Store::hwnd = program.window().handle();
+    HWND interval = Store::background_click_entry_var_time->handle();
     focus(interval);
     method::on_release_callback(L"X");
     ASSERT_TRUE(method::hotkey_poll_cycle());
@@ -364,8 +360,8 @@ TEST_P(HotkeyInTheIntervalField, TypesWhatCanEditAnIntervalAndTogglesClickingAlw
     Store::background_click_entry_var_hotkey->variable()->set(key.hotkey);
     ASSERT_TRUE(method::hotkey_poll_cycle());
     ASSERT_EQ(*method::hotkey_in_force(), key.hotkey);
-    Store::hwnd = platform::number_of(program.window().handle());
-    HWND interval = hwnd_of(*Store::background_click_entry_var_time);
+    Store::hwnd = program.window().handle();
+    HWND interval = Store::background_click_entry_var_time->handle();
     // The caret between the digits: every row leaves a valid interval, so that each start is taken.
     SetWindowTextW(interval, L"25");
     focus(interval);

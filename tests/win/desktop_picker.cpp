@@ -26,7 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::window_handle;
 using std::chrono::milliseconds;
 
 std::wstring field(const wchar_t* name) {
@@ -144,7 +143,7 @@ TEST_F(Drag, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesI
 
     DWORD pid = 0;
     const DWORD thread = GetWindowThreadProcessId(target.hwnd(), &pid);
-    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(reinterpret_cast<window_handle>(target.hwnd())));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(target.hwnd()));
     EXPECT_EQ(field(L"var_title"), L"拖放目标 drop target");
     EXPECT_EQ(field(L"var_clsname"), L"KestrovaClickTarget");
     EXPECT_EQ(field(L"var_thread_id"), std::to_wstring(thread));
@@ -160,14 +159,14 @@ TEST_F(Drag, ADragToAWindowOfAnotherProcessFillsEveryFieldWithItsValuesAndMakesI
     EXPECT_EQ(field(L"var_right"), std::to_wstring(r.right));
     EXPECT_EQ(field(L"var_bottom"), std::to_wstring(r.bottom));
     EXPECT_EQ(field(L"var_point"), point_text(over));
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_EQ(Store::hwnd.load(), target.hwnd());
     EXPECT_TRUE(same_path(Store::p_bin, support::fixture_path(L"click_target")));
     EXPECT_EQ(Store::process_id, target.pid());
     // The fixture carries no icon.
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
     // The fields show the values in the tool's own window.
-    HWND handle_field = support::find_child(program_->window().handle(), L"Edit",
-                                            std::to_wstring(reinterpret_cast<window_handle>(target.hwnd())));
+    HWND handle_field =
+        support::find_child(program_->window().handle(), L"Edit", support::handle_text(target.hwnd()));
     EXPECT_NE(handle_field, nullptr);
 }
 
@@ -218,9 +217,8 @@ TEST_P(DragToAControl, PicksTheControlUnderThePointer) {
     drag_to(over);
     release();
 
-    const auto handle = reinterpret_cast<window_handle>(expected);
-    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(handle));
-    EXPECT_EQ(Store::hwnd.load(), handle);
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(expected));
+    EXPECT_EQ(Store::hwnd.load(), expected);
     EXPECT_EQ(Store::process_id, target.pid());
 }
 
@@ -264,12 +262,11 @@ TEST_P(DragToALayeredControl, PicksTheControlTheMouseWouldReach) {
     drag_to(support::center_of(expected));
     release();
 
-    const auto handle = reinterpret_cast<window_handle>(expected);
-    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(handle))
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(expected))
         << "picked " << support::class_name(reinterpret_cast<HWND>(std::stoull(field(L"var_hwnd")))) << " "
         << testing::PrintToString(
                support::window_text(reinterpret_cast<HWND>(std::stoull(field(L"var_hwnd")))));
-    EXPECT_EQ(Store::hwnd.load(), handle);
+    EXPECT_EQ(Store::hwnd.load(), expected);
     EXPECT_EQ(Store::process_id, program.pid());
 }
 
@@ -342,7 +339,7 @@ TEST_F(Drag, WhileTheFinderIsHeldAFrameSurroundsTheWindowTheFieldsShowAndTheRele
     EXPECT_EQ(module::pointer_frame, nullptr);
     EXPECT_EQ(support::find_top_window(L"KestrovaScreenFrame", std::nullopt, GetCurrentProcessId()), nullptr)
         << "a frame remains after the release";
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_EQ(Store::hwnd.load(), target.hwnd());
 }
 
 TEST_F(Drag, ADragToAWindowWhoseProgramHasAnIconShowsThatIcon) {
@@ -386,7 +383,7 @@ TEST_F(Drag, APressOnTheFinderWithoutMotionChangesNothing) {
           L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_top", L"var_right",
           L"var_bottom", L"var_point"})
         EXPECT_EQ(field(name), L"") << testing::PrintToString(std::wstring(name));
-    EXPECT_EQ(Store::hwnd.load(), 0u);
+    EXPECT_EQ(Store::hwnd.load(), nullptr);
     EXPECT_TRUE(shows_file(*module::image_file2, L"./Project/static/picture_temp.png"));
 }
 
@@ -398,11 +395,11 @@ TEST_F(Drag, ReleasingOverTheToolsOwnWindowMakesAWindowOfTheToolTheTarget) {
     drag_to(over);
     release();
     DWORD pid = 0;
-    ASSERT_NE(Store::hwnd.load(), 0u);
-    GetWindowThreadProcessId(reinterpret_cast<HWND>(Store::hwnd.load()), &pid);
+    ASSERT_NE(Store::hwnd.load(), nullptr);
+    GetWindowThreadProcessId(Store::hwnd.load(), &pid);
     EXPECT_EQ(pid, GetCurrentProcessId());
     EXPECT_EQ(Store::process_id, GetCurrentProcessId());
-    EXPECT_EQ(field(L"var_hwnd"), std::to_wstring(Store::hwnd.load()));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(Store::hwnd.load()));
 }
 
 } // namespace

@@ -168,7 +168,7 @@ class StandardControls : public testing::TestWithParam<ControlCase> {
     void TearDown() override {
         method::clear_cycle_click();
         if (GetAsyncKeyState(VK_LBUTTON) < 0) support::release_left();
-        Store::hwnd = 0;
+        Store::hwnd = nullptr;
         // The worker has left the controls before they go: one wait of the run, and a pair.
         support::wait_until([] { return false; }, 500ms);
         controls_.reset();
@@ -184,8 +184,7 @@ class StandardControls : public testing::TestWithParam<ControlCase> {
         ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, 5000ms))
             << "a press on the finder did not begin a drag";
         support::move_pointer(support::center_of(control));
-        const auto picked = reinterpret_cast<platform::window_handle>(control);
-        ASSERT_TRUE(support::wait_until([&] { return Store::hwnd.load() == picked; }, 5000ms))
+        ASSERT_TRUE(support::wait_until([&] { return Store::hwnd.load() == control; }, 5000ms))
             << "the drag did not make the control the target";
         support::release_left();
         ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, 5000ms));

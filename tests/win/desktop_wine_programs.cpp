@@ -67,7 +67,7 @@ class Regedit : public testing::Test {
     }
     void TearDown() override {
         method::clear_cycle_click();
-        Store::hwnd = 0;
+        Store::hwnd = nullptr;
         support::wait_until([] { return false; }, 500ms);
         if (regedit_) {
             if (HWND menu = open_menu(regedit_->pid())) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
@@ -76,7 +76,7 @@ class Regedit : public testing::Test {
         program_.reset();
     }
     void click(HWND window, const wchar_t* click_type, const wchar_t* interval) {
-        Store::hwnd = reinterpret_cast<platform::window_handle>(window);
+        Store::hwnd = window;
         method::radiobutton_value(click_type);
         SetWindowTextW(Store::background_click_entry_var_time->handle(), interval);
         method::cycle_click();

@@ -62,7 +62,7 @@ class ClickEngine : public testing::Test {
         ASSERT_TRUE(Store::flag.load()) << "the start was refused";
     }
     void aim(ClickTarget& target) {
-        Store::hwnd = reinterpret_cast<platform::window_handle>(target.hwnd());
+        Store::hwnd = target.hwnd();
         last_target_ = &target;
     }
     void choose(const wchar_t* click_type) { method::radiobutton_value(click_type); }
@@ -280,7 +280,7 @@ TEST_F(ClickEngine, ATargetPickedDuringARunReceivesTheNextMessage) {
     start(L"0.1");
     ASSERT_TRUE(first.log().wait_for_count(2, first_click));
 
-    Store::hwnd = reinterpret_cast<platform::window_handle>(second.hwnd());
+    Store::hwnd = second.hwnd();
     last_target_ = &second;
     ASSERT_TRUE(second.log().wait_for_count(4, 2s));
     method::clear_cycle_click();
@@ -301,7 +301,7 @@ TEST_F(ClickEngine, ATargetPickedDuringARunReceivesTheNextMessage) {
 // the window that took it, and the window picked gets a press first. The handler returns at once, so the
 // release is the one the worker sends right after the press.
 struct PickingWindow {
-    static inline platform::window_handle next = 0;
+    static inline HWND next = nullptr;
     static inline std::vector<UINT> received;
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -325,9 +325,9 @@ TEST_F(ClickEngine, TheReleaseGoesToTheWindowThatTookThePressWhenItsHandlerPicks
     ASSERT_NE(picking, nullptr);
     ClickTarget& second = make_target(beside(L"picked by the handler"));
     PickingWindow::received.clear();
-    PickingWindow::next = reinterpret_cast<platform::window_handle>(second.hwnd());
+    PickingWindow::next = second.hwnd();
 
-    Store::hwnd = reinterpret_cast<platform::window_handle>(picking);
+    Store::hwnd = picking;
     last_target_ = &second;
     start(L"0.1");
     // This thread runs the window's procedure while it waits.

@@ -24,10 +24,6 @@ using toolkit::Label;
 using toolkit::RadioButton;
 using toolkit::Widget;
 
-HWND hwnd_of(const Widget& widget) {
-    return widget.handle();
-}
-
 // The main window, its builder in Store::root and the panel, as start-up makes them.
 class Panel {
   public:
@@ -51,9 +47,9 @@ class Panel {
     Entry& interval_field() { return *Store::background_click_entry_var_time; }
 
     // What the user types: the field's own text, as the engine reads it.
-    void type_interval(const std::wstring& text) { SetWindowTextW(hwnd_of(interval_field()), text.c_str()); }
+    void type_interval(const std::wstring& text) { SetWindowTextW(interval_field().handle(), text.c_str()); }
     // A window of the tool's own stands in for a picked target; nothing is sent to it (no worker runs).
-    void pick_target() { Store::hwnd = platform::number_of(window().handle()); }
+    void pick_target() { Store::hwnd = window().handle(); }
 
   private:
     support::Program program_;
@@ -170,7 +166,7 @@ TEST(PanelClickType, RadioChoiceOfTheUserReachesTheAction) {
     RadioButton* right = panel.find<RadioButton>(L"鼠标右键");
     ASSERT_NE(right, nullptr);
     // The control's own click, as the user makes it, not the toolkit's shortcut.
-    SendMessageW(hwnd_of(*right), BM_CLICK, 0, 0);
+    SendMessageW(right->handle(), BM_CLICK, 0, 0);
     EXPECT_EQ(method::r_v.load(), 2);
 }
 
@@ -178,7 +174,7 @@ TEST(PanelClickType, RadioChoiceOfTheUserReachesTheAction) {
 // reaches no widget of the destroyed window, and the start it asks for does not happen.
 TEST(PanelView, ARequestAfterThePanelIsGoneStartsNothingAndReachesNoWidget) {
     { Panel panel(1.0); }
-    Store::hwnd = reinterpret_cast<platform::window_handle>(GetDesktopWindow());
+    Store::hwnd = GetDesktopWindow();
     method::cycle_click();
     EXPECT_FALSE(Store::flag.load());
     method::clear_cycle_click();
@@ -372,8 +368,8 @@ TEST(PanelTyping, TheIntervalFieldTakesTypingAndTheHotkeyFieldDoesNot) {
     Entry& hotkey = *Store::background_click_entry_var_hotkey;
 
     // WM_CHAR is what typing delivers to an EDIT; a read-only one refuses it.
-    SendMessageW(hwnd_of(interval), WM_CHAR, L'5', 0);
-    SendMessageW(hwnd_of(hotkey), WM_CHAR, L'Q', 0);
+    SendMessageW(interval.handle(), WM_CHAR, L'5', 0);
+    SendMessageW(hotkey.handle(), WM_CHAR, L'Q', 0);
     EXPECT_NE(interval.text(), L"1");
     EXPECT_NE(interval.text().find(L'5'), std::wstring::npos);
     EXPECT_EQ(hotkey.text(), L"X");

@@ -1,7 +1,8 @@
 // The wait between two clicks: never shorter than asked, nothing for nothing, and waits too long for
 // any timer are waited out rather than cut short; a run with such an interval clicks once and waits. The
-// sender's own wait: a target that answers at once is waited for awake; a run whose target hangs or
-// ends in a release still ends at a stop.
+// sender's own wait: a target that answers at once is waited for awake, one that takes long is asked
+// whether it is still the window clicked; a run whose target hangs or ends in a release still ends at
+// a stop.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(LongWait, IsWaitedOutNotCutShort) {
 TEST(Sender, ATargetThatAnswersAtOnceIsWaitedForWithoutSleeping) {
     support::ClickTarget target;
     platform::mouse_sender sender;
-    const auto window = reinterpret_cast<platform::window_handle>(target.hwnd());
+    const HWND window = target.hwnd();
     auto pair = [&] {
         EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::press),
                   platform::send_result::handled);
@@ -115,6 +116,45 @@ TEST(Sender, ATargetThatAnswersAtOnceIsWaitedForWithoutSleeping) {
     EXPECT_GE(awake, static_cast<std::uint64_t>(2 * pairs / 10))
         << "of " << 2 * pairs << " sends, " << awake << " found their answer awake; the sends slept "
         << sender.sleeping_waits() - slept_before << " times";
+}
+
+// While a press is handled the sender asks, now and then, whether the window is still the one being
+// clicked: of the window the press went to, a child control as much as a top-level window. While the
+// answer is yes, the wait lasts as long as the handling.
+struct StillClickedQuestion {
+    static inline std::atomic<HWND> clicked{nullptr};
+    static inline std::atomic<int> asked{0};
+    static inline std::atomic<int> asked_of_another{0};
+    static inline std::atomic<HWND> another{nullptr};
+
+    static bool still_clicked(HWND window) noexcept {
+        ++asked;
+        if (window != clicked.load()) {
+            ++asked_of_another;
+            another = window;
+        }
+        return window == clicked.load();
+    }
+};
+
+TEST(Sender, WhileAPressIsHandledItAsksOfThatWindowWhetherItIsStillTheOneClicked) {
+    using Question = StillClickedQuestion;
+    support::ClickTargetOptions options;
+    options.child = true;
+    options.press_loop = 300ms;
+    support::ClickTarget target(options);
+    Question::clicked = target.child();
+    Question::asked = 0;
+    Question::asked_of_another = 0;
+    platform::mouse_sender sender(&Question::still_clicked);
+    EXPECT_EQ(sender.send(target.child(), platform::mouse_button::left, platform::button_action::press),
+              platform::send_result::handled);
+    EXPECT_GT(Question::asked.load(), 0) << "a handling of 0.3 s was waited for without the question";
+    EXPECT_EQ(Question::asked_of_another.load(), 0)
+        << "asked of " << Question::another.load() << " (" << support::class_name(Question::another.load())
+        << ") instead of the child";
+    EXPECT_EQ(sender.send(target.child(), platform::mouse_button::left, platform::button_action::release),
+              platform::send_result::handled);
 }
 
 // A program whose other window holds the mouse while the target's thread is busy: the user has just
@@ -170,7 +210,7 @@ TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
     ASSERT_TRUE(support::wait_until([&] { return target.load() != nullptr; }, 5s));
     {
         platform::mouse_sender sender;
-        const auto window = reinterpret_cast<platform::window_handle>(target.load());
+        const HWND window = target.load();
         EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::press),
                   platform::send_result::handled);
         EXPECT_EQ(sender.send(window, platform::mouse_button::left, platform::button_action::release),
@@ -192,7 +232,7 @@ TEST_P(TroubleInTheRelease, DoesNotKeepAStoppedRunFromEnding) {
     support::ClickTargetOptions options;
     options.first_release = GetParam();
     auto target = std::make_shared<support::ClickTarget>(options);
-    Store::hwnd = reinterpret_cast<platform::window_handle>(target->hwnd());
+    Store::hwnd = target->hwnd();
     Store::flag = true;
     auto returned = std::make_shared<std::atomic<bool>>(false);
     // Detached: a loop that never returns would hold the test for ever.
@@ -223,7 +263,7 @@ TEST(LongInterval, ARunClicksOnceAndThenWaits) {
     Store::flag = true;
     for (double seconds : {1e7, 1e12, 1e300}) {
         targets.push_back(std::make_unique<support::ClickTarget>());
-        Store::hwnd = reinterpret_cast<platform::window_handle>(targets.back()->hwnd());
+        Store::hwnd = targets.back()->hwnd();
         // The loop of a run that never sees its next pair; it holds its thread as the worker's would.
         std::thread([seconds] { method::do_left_click(seconds); }).detach();
         ASSERT_TRUE(targets.back()->log().wait_for_count(2, 5s)) << seconds;

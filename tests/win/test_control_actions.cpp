@@ -85,7 +85,7 @@ class OpenFolder : public ::testing::TestWithParam<FolderCase> {};
 // The folder is written as one UTF-8 line, then handed to the shell, the same text both times.
 TEST_P(OpenFolder, PrintsTheFolderThenOpensIt) {
     OpenRecorder opens;
-    set_target(0x1234, GetParam().p_bin, 77);
+    set_target(support::stand_in_window, GetParam().p_bin, 77);
     StdoutCapture out;
     method::bin();
     const std::string printed = out.finish();
@@ -118,7 +118,7 @@ TEST(OpenFolder, WithoutTargetPrintsAndOpensNothing) {
 TEST(OpenFolder, FailingOpenStaysSilent) {
     OpenRecorder opens;
     OpenRecorder::throw_on_open = true;
-    set_target(0x1234, L"C:\\tools\\x.exe", 77);
+    set_target(support::stand_in_window, L"C:\\tools\\x.exe", 77);
     StdoutCapture out;
     EXPECT_NO_THROW(method::bin());
     EXPECT_EQ(out.finish(), "C:\\tools\n");

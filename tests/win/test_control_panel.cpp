@@ -79,7 +79,7 @@ TEST(ControlPanelPress, OpenButtonPrintsAndOpensTheTargetsFolder) {
     ASSERT_NE(open, nullptr);
     OpenRecorder opens;
 
-    Store::hwnd = 0;
+    Store::hwnd = nullptr;
     {
         StdoutCapture out;
         open->press();
@@ -87,14 +87,14 @@ TEST(ControlPanelPress, OpenButtonPrintsAndOpensTheTargetsFolder) {
     }
     EXPECT_TRUE(OpenRecorder::opened.empty());
 
-    Store::hwnd = 0x10;
+    Store::hwnd = GetDesktopWindow();
     Store::p_bin = L"C:\\Program Files\\Demo\\demo.exe";
     Store::process_id = 12;
     StdoutCapture out;
     open->press();
     EXPECT_EQ(out.finish(), "C:\\Program Files\\Demo\n");
     EXPECT_EQ(OpenRecorder::opened, std::vector<std::wstring>{L"C:\\Program Files\\Demo"});
-    Store::hwnd = 0;
+    Store::hwnd = nullptr;
 }
 
 } // namespace

@@ -47,7 +47,7 @@ class Releases : public Watcher, public ::testing::WithParamInterface<Sequence> 
 
 // The last release before the watcher looks decides; a request is taken once.
 TEST_P(Releases, WithinOneCycleGiveAtMostOneToggle) {
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    panel.give_target(panel.window->handle());
     for (const bool running : {false, true}) {
         SCOPED_TRACE(running ? "while clicking runs" : "while clicking is stopped");
         if (running) method::cycle_click();
@@ -93,8 +93,8 @@ LRESULT CALLBACK count_reads(HWND window, UINT message, WPARAM w, LPARAM l) {
 // From its own thread the watcher runs no request itself: it is handed to the GUI thread, and the
 // cycle returns once it has run there. The field's new text is in force without a read of the field.
 TEST_F(Watcher, ACycleOnTheWatchersThreadRunsItsRequestOnTheGuiThreadAndReadsNoField) {
-    field_procedure = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-        hotkey_test::hwnd_of(panel.field()), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&count_reads)));
+    field_procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(panel.field().handle(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&count_reads)));
     reads = 0;
     sent_reads = 0;
     panel.var_hotkey().set(L"F2");
@@ -160,8 +160,8 @@ TEST_F(Watcher, WithoutATargetTheHotkeyShowsTheNoWindowTip) {
 }
 
 TEST_F(Watcher, ABadIntervalShowsItsTipAndDoesNotStart) {
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
-    SetWindowTextW(hotkey_test::hwnd_of(*Store::background_click_entry_var_time), L"abc");
+    panel.give_target(panel.window->handle());
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"abc");
     method::on_release_callback(L"X");
     ASSERT_TRUE(method::hotkey_poll_cycle());
     EXPECT_TRUE(Store::time_tip->visible());
@@ -191,7 +191,7 @@ TEST_F(Watcher, AnEmptyFieldMatchesNoKey) {
 }
 
 TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    panel.give_target(panel.window->handle());
     method::cycle_click();
     ASSERT_TRUE(Store::flag.load());
     std::string out;
@@ -211,7 +211,7 @@ TEST_F(Watcher, CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy) {
 // A refusal settles for 0.1 s: a press right after it is part of it, and once the GUI thread's timer
 // has ended the settle, a press is refused again.
 TEST_F(Watcher, ARefusalSettlesForAMomentAndThenRefusesAgain) {
-    panel.give_target(hotkey_test::hwnd_of(*panel.window));
+    panel.give_target(panel.window->handle());
     method::cycle_click();
     ASSERT_TRUE(Store::flag.load());
     support::StdCapture capture(STD_OUTPUT_HANDLE);
@@ -295,7 +295,7 @@ TEST_F(Watcher, ARefusedHandOverIsTriedAgain) {
     method::on_release_callback(L"X");
     // Fills the GUI thread's queue where the system limits it; where it does not (Wine), the next
     // posts of the hand-over fail as they would.
-    HWND sink = hotkey_test::hwnd_of(*panel.window);
+    HWND sink = panel.window->handle();
     int queued = 0;
     while (queued < 10001 && PostMessageW(sink, WM_NULL, 0, 0))
         ++queued;

@@ -16,10 +16,6 @@
 
 namespace hotkey_test {
 
-inline HWND hwnd_of(const toolkit::Window& w) {
-    return w.handle();
-}
-
 // The main window, its builder and the background-click panel; clicking stopped, no target, no
 // request pending. The click worker is not started: no click message is ever sent. The window is
 // shown only where keys must reach it (under Wine without a window manager, taking a shown window
@@ -39,7 +35,7 @@ struct Panel {
     toolkit::Entry& field() const { return *Store::background_click_entry_var_hotkey; }
     toolkit::TextVar& var_hotkey() const { return *field().variable(); }
     // Any window will do as the target while no worker sends to it.
-    void give_target(HWND target) const { Store::hwnd = reinterpret_cast<platform::window_handle>(target); }
+    void give_target(HWND target) const { Store::hwnd = target; }
 
     support::Program program;
     toolkit::MainWindow* window;

@@ -33,7 +33,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::window_handle;
 
 const wchar_t* const information_fields[] = {L"var_hwnd",      L"var_clsname",     L"var_title",
                                              L"var_thread_id", L"var_process_id",  L"var_process",
@@ -65,10 +64,6 @@ std::map<std::wstring, std::wstring> all_fields() {
     for (const wchar_t* name : coordinate_fields)
         out[name] = field(name);
     return out;
-}
-
-std::wstring decimal(HWND window) {
-    return std::to_wstring(reinterpret_cast<window_handle>(window));
 }
 
 // The panels as start-up builds them, at a given rate, in the current working directory.
@@ -132,7 +127,7 @@ TEST_F(Inspection, BeforeTheFirstDragAllFourteenFieldsAreEmptyAndReadOnlyAndTher
     EXPECT_EQ(edits.size(), 14u);
     for (HWND edit : edits)
         EXPECT_NE(GetWindowLongW(edit, GWL_STYLE) & ES_READONLY, 0);
-    EXPECT_EQ(Store::hwnd.load(), 0u);
+    EXPECT_EQ(Store::hwnd.load(), nullptr);
     EXPECT_TRUE(shows_file(*module::image_file2, placeholder_png));
     EXPECT_TRUE(shows_file(*module::image_file, L"./Project/static/key_temp.png"));
 }
@@ -312,7 +307,7 @@ TEST(PanelPictures, WithoutTheAssetFolderOrOneOfItsPicturesTheBuildFails) {
 // The values one window gives at each step.
 struct FakeWindow {
     platform::point cursor;
-    window_handle handle;
+    std::uintptr_t number; // its handle, which no real window has: every query of it is replaced
     std::wstring title, class_name;
     std::uint32_t thread_id, process_id;
     std::wstring name, path;
@@ -320,6 +315,7 @@ struct FakeWindow {
     unsigned long threads;
     platform::rect rect;
     std::uint8_t blue; // colour of its icon
+    HWND handle() const { return reinterpret_cast<HWND>(number); }
 };
 
 const FakeWindow window_a{{10, 20},        1001, L"A 窗口", L"ClassA",    11,  12, L"a.exe",
@@ -335,7 +331,7 @@ const std::pair<int, const wchar_t*> field_of_step[] = {
     {8, L"var_p_bin"},     {9, L"var_mem_percent"}, {10, L"var_num_threads"}};
 
 std::map<std::wstring, std::wstring> expected_fields(const FakeWindow& w) {
-    return {{L"var_hwnd", std::to_wstring(w.handle)},
+    return {{L"var_hwnd", std::to_wstring(w.number)},
             {L"var_title", w.title},
             {L"var_clsname", w.class_name},
             {L"var_thread_id", std::to_wstring(w.thread_id)},
@@ -382,20 +378,20 @@ void replace_every_query() {
     c.window_from_point = [](platform::point p) {
         EXPECT_EQ(p, w().cursor);
         reach(2);
-        return w().handle;
+        return w().handle();
     };
-    c.window_text = [](window_handle h) {
-        EXPECT_EQ(h, w().handle);
+    c.window_text = [](HWND h) {
+        EXPECT_EQ(h, w().handle());
         reach(3);
         return w().title;
     };
-    c.class_name = [](window_handle h) {
-        EXPECT_EQ(h, w().handle);
+    c.class_name = [](HWND h) {
+        EXPECT_EQ(h, w().handle());
         reach(4);
         return w().class_name;
     };
-    c.window_thread_process_id = [](window_handle h) {
-        EXPECT_EQ(h, w().handle);
+    c.window_thread_process_id = [](HWND h) {
+        EXPECT_EQ(h, w().handle());
         reach(5);
         return platform::window_owner{w().thread_id, w().process_id};
     };
@@ -428,8 +424,8 @@ void replace_every_query() {
         reach(10);
         return w().threads;
     };
-    c.window_rect = [](window_handle h) {
-        EXPECT_EQ(h, w().handle);
+    c.window_rect = [](HWND h) {
+        EXPECT_EQ(h, w().handle());
         if (scenario.fail_rect) throw platform::error("injected GetWindowRect", ERROR_INVALID_WINDOW_HANDLE);
         return w().rect;
     };
@@ -462,10 +458,10 @@ class Picker : public Inspection {
         ASSERT_EQ(all_fields(), expected_fields(window_a));
         ASSERT_TRUE(shows_file(*module::image_file2, icon_png));
         icon_a_ = module::image_file2->pixels();
-        ASSERT_EQ(Store::hwnd.load(), window_a.handle);
+        ASSERT_EQ(Store::hwnd.load(), window_a.handle());
     }
     void expect_target(const FakeWindow& window) {
-        EXPECT_EQ(Store::hwnd.load(), window.handle);
+        EXPECT_EQ(Store::hwnd.load(), window.handle());
         EXPECT_EQ(Store::p_bin, window.path);
         EXPECT_EQ(Store::process_id, window.process_id);
     }
@@ -667,7 +663,7 @@ void point_at(HWND window) {
     module::inspection_calls.cursor_position = [] { return pointer; };
     module::inspection_calls.window_from_point = [](platform::point at) {
         EXPECT_EQ(at, pointer);
-        return reinterpret_cast<window_handle>(under_pointer);
+        return under_pointer;
     };
 }
 
@@ -690,7 +686,7 @@ TEST_F(Inspection, OverAWindowOfAnotherProcessEveryFieldAndTheTargetDescribeIt) 
 
     DWORD pid = 0;
     const DWORD thread = GetWindowThreadProcessId(target.hwnd(), &pid);
-    EXPECT_EQ(field(L"var_hwnd"), decimal(target.hwnd()));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(target.hwnd()));
     EXPECT_EQ(field(L"var_title"), L"Kestrova 目标");
     EXPECT_EQ(field(L"var_clsname"), L"KestrovaClickTarget");
     EXPECT_EQ(field(L"var_thread_id"), std::to_wstring(thread));
@@ -709,7 +705,7 @@ TEST_F(Inspection, OverAWindowOfAnotherProcessEveryFieldAndTheTargetDescribeIt) 
     EXPECT_EQ(field(L"var_bottom"), std::to_wstring(r.bottom));
     EXPECT_EQ(field(L"var_point"), std::to_wstring(pointer.x) + L" " + std::to_wstring(pointer.y));
 
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_EQ(Store::hwnd.load(), target.hwnd());
     EXPECT_EQ(Store::p_bin, field(L"var_p_bin"));
     EXPECT_EQ(Store::process_id, target.pid());
     // The click target carries no icon: the placeholder shows, and the target is stored all the same.
@@ -720,12 +716,12 @@ TEST_F(Inspection, TheHandleIsTheChildControlUnderThePointerNotItsTopLevelWindow
     support::ClickTarget target(target_options(L"with child", /*child=*/true));
     point_at(target.child());
     module::window_information_show_menu();
-    EXPECT_EQ(field(L"var_hwnd"), decimal(target.child()));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(target.child()));
     EXPECT_EQ(_wcsicmp(field(L"var_clsname").c_str(), L"Static"), 0) << field(L"var_clsname");
     const RECT r = support::screen_rect(target.child());
     EXPECT_EQ(field(L"var_left"), std::to_wstring(r.left));
     EXPECT_EQ(field(L"var_bottom"), std::to_wstring(r.bottom));
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.child()));
+    EXPECT_EQ(Store::hwnd.load(), target.child());
 }
 
 TEST_F(Inspection, AWindowWithoutTitleStillBecomesTheTarget) {
@@ -736,7 +732,7 @@ TEST_F(Inspection, AWindowWithoutTitleStillBecomesTheTarget) {
     module::window_information_show_menu();
     EXPECT_EQ(field(L"var_title"), L"");
     EXPECT_EQ(field(L"var_process"), L"click_target.exe");
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(target.hwnd()));
+    EXPECT_EQ(Store::hwnd.load(), target.hwnd());
     EXPECT_EQ(Store::process_id, target.pid());
 }
 
@@ -744,20 +740,20 @@ TEST_F(Inspection, AProcessThatEndsAfterTheOwnerQueryChangesOnlyTheFirstFourFiel
     support::ClickTarget target(target_options(L"ending"));
     point_at(target.hwnd());
     end_after_owner = &target.process();
-    module::inspection_calls.window_thread_process_id = [](window_handle h) {
+    module::inspection_calls.window_thread_process_id = [](HWND h) {
         const platform::window_owner owner = platform::window_thread_process_id(h);
         end_after_owner->terminate();
         return owner;
     };
     module::window_information_show_menu();
-    EXPECT_EQ(field(L"var_hwnd"), decimal(target.hwnd()));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(target.hwnd()));
     EXPECT_EQ(field(L"var_title"), L"ending");
     EXPECT_EQ(field(L"var_clsname"), L"KestrovaClickTarget");
     EXPECT_NE(field(L"var_thread_id"), L"");
     for (const wchar_t* name : {L"var_process_id", L"var_process", L"var_p_bin", L"var_mem_percent",
                                 L"var_num_threads", L"var_left", L"var_point"})
         EXPECT_EQ(field(name), L"") << testing::PrintToString(std::wstring(name));
-    EXPECT_EQ(Store::hwnd.load(), 0u);
+    EXPECT_EQ(Store::hwnd.load(), nullptr);
 }
 
 // A window of this process, shown without activation, so that Wine destroys it without waiting for a
@@ -801,14 +797,14 @@ TEST_F(Inspection, AProcessThatRefusesItsPathQueryShowsItsIdAndNameAndTheRunEnds
         RefusedPathQuery refused;
         module::window_information_show_menu();
     }
-    EXPECT_EQ(field(L"var_hwnd"), decimal(refusing.hwnd()));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(refusing.hwnd()));
     EXPECT_EQ(field(L"var_title"), L"refusing");
     EXPECT_EQ(field(L"var_process_id"), std::to_wstring(refusing.pid()));
     EXPECT_EQ(field(L"var_process"), L"click_target.exe");
     for (const wchar_t* name : {L"var_p_bin", L"var_mem_percent", L"var_num_threads", L"var_left", L"var_top",
                                 L"var_right", L"var_bottom", L"var_point"})
         EXPECT_EQ(field(name), before.at(name)) << testing::PrintToString(std::wstring(name));
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(earlier));
+    EXPECT_EQ(Store::hwnd.load(), earlier);
     EXPECT_EQ(Store::process_id, GetCurrentProcessId());
     DestroyWindow(earlier);
 }
@@ -817,16 +813,16 @@ TEST_F(Inspection, AWindowDestroyedBetweenQueriesEndsTheRunSilently) {
     HWND doomed = popup(L"doomed", -900, -700, 120, 80);
     ASSERT_NE(doomed, nullptr);
     point_at(doomed);
-    module::inspection_calls.window_text = [](window_handle h) {
+    module::inspection_calls.window_text = [](HWND h) {
         std::wstring title = platform::window_text(h);
         DestroyWindow(under_pointer);
         return title;
     };
     module::window_information_show_menu();
-    EXPECT_EQ(field(L"var_hwnd"), decimal(doomed));
+    EXPECT_EQ(field(L"var_hwnd"), support::handle_text(doomed));
     EXPECT_EQ(field(L"var_title"), L"doomed");
     EXPECT_EQ(field(L"var_clsname"), L"");
-    EXPECT_EQ(Store::hwnd.load(), 0u);
+    EXPECT_EQ(Store::hwnd.load(), nullptr);
 }
 
 TEST_F(Inspection, PositionsAndEdgesLeftOfOrAboveTheScreenShowAMinusSign) {
@@ -840,7 +836,7 @@ TEST_F(Inspection, PositionsAndEdgesLeftOfOrAboveTheScreenShowAMinusSign) {
     EXPECT_EQ(field(L"var_right"), L"-170");
     EXPECT_EQ(field(L"var_bottom"), L"-140");
     EXPECT_EQ(field(L"var_point"), L"-270 -190");
-    EXPECT_EQ(Store::hwnd.load(), reinterpret_cast<window_handle>(window));
+    EXPECT_EQ(Store::hwnd.load(), window);
     DestroyWindow(window);
 }
 

@@ -24,12 +24,6 @@
 
 namespace {
 
-using platform::window_handle;
-
-window_handle number(HWND window) {
-    return reinterpret_cast<window_handle>(window);
-}
-
 std::wstring own_exe() {
     wchar_t buffer[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, buffer, static_cast<DWORD>(std::size(buffer)));
@@ -64,7 +58,7 @@ platform::unique_window make_window(const wchar_t* title, int x, int y, int widt
 
 TEST(WindowQuery, ReadsTitleClassOwnerAndRectangleOfAWindow) {
     const auto window = make_window(L"探针 window «title»", 120, 130, 300, 200);
-    const window_handle handle = number(window.get());
+    const HWND handle = window.get();
     EXPECT_EQ(platform::window_text(handle), L"探针 window «title»");
     EXPECT_EQ(platform::class_name(handle), L"KestrovaInspectionProbe");
     const platform::window_owner owner = platform::window_thread_process_id(handle);
@@ -75,29 +69,28 @@ TEST(WindowQuery, ReadsTitleClassOwnerAndRectangleOfAWindow) {
 
 TEST(WindowQuery, AWindowWithoutTitleGivesAnEmptyTextAndNoFailure) {
     const auto window = make_window(L"", 10, 10, 50, 50);
-    EXPECT_EQ(platform::window_text(number(window.get())), L"");
+    EXPECT_EQ(platform::window_text(window.get()), L"");
 }
 
 TEST(WindowQuery, ATitleLongerThanAnyFixedBufferComesBackWhole) {
     std::wstring title(5000, L'x');
     title += L"末";
     const auto window = make_window(title.c_str(), 10, 10, 50, 50);
-    EXPECT_EQ(platform::window_text(number(window.get())), title);
+    EXPECT_EQ(platform::window_text(window.get()), title);
 }
 
 TEST(WindowQuery, RectangleOfAWindowPartlyLeftOfAndAboveTheScreenIsNegative) {
     const auto window = make_window(L"off screen", -70, -40, 200, 100);
-    EXPECT_EQ(platform::window_rect(number(window.get())), (platform::rect{-70, -40, 130, 60}));
+    EXPECT_EQ(platform::window_rect(window.get()), (platform::rect{-70, -40, 130, 60}));
 }
 
 TEST(WindowQuery, EveryQueryOfADestroyedWindowFails) {
     HWND window = make_window(L"gone", 10, 10, 50, 50).release();
     ASSERT_TRUE(DestroyWindow(window));
-    const window_handle handle = number(window);
-    EXPECT_THROW(platform::window_text(handle), platform::error);
-    EXPECT_THROW(platform::class_name(handle), platform::error);
-    EXPECT_THROW(platform::window_thread_process_id(handle), platform::error);
-    EXPECT_THROW(platform::window_rect(handle), platform::error);
+    EXPECT_THROW(platform::window_text(window), platform::error);
+    EXPECT_THROW(platform::class_name(window), platform::error);
+    EXPECT_THROW(platform::window_thread_process_id(window), platform::error);
+    EXPECT_THROW(platform::window_rect(window), platform::error);
 }
 
 TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
@@ -107,8 +100,8 @@ TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
                                  parent.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(child, nullptr);
     // Over the child (client 100..180 x 50..90 of a frameless window), then beside it.
-    EXPECT_EQ(platform::window_from_point({913 + 140, 587 + 70}), number(child));
-    EXPECT_EQ(platform::window_from_point({913 + 20, 587 + 20}), number(parent.get()));
+    EXPECT_EQ(platform::window_from_point({913 + 140, 587 + 70}), child);
+    EXPECT_EQ(platform::window_from_point({913 + 20, 587 + 20}), parent.get());
 }
 
 // The frame the finder shows around a window is never what WindowFromPoint finds, on its border as
@@ -130,7 +123,7 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     frame.show_around(around, 3);
     ASSERT_NE(frame.handle(), nullptr);
     EXPECT_TRUE(IsWindowVisible(frame.handle()));
-    EXPECT_EQ(platform::window_rect(number(frame.handle())), around);
+    EXPECT_EQ(platform::window_rect(frame.handle()), around);
     const struct {
         const char* where;
         POINT p;
@@ -145,13 +138,13 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
         {"just outside the frame", {905, 580}, below.get()},
     };
     for (const auto& c : points)
-        EXPECT_EQ(platform::window_from_point({c.p.x, c.p.y}), number(c.expected)) << c.where;
+        EXPECT_EQ(platform::window_from_point({c.p.x, c.p.y}), c.expected) << c.where;
 
     // Moved over the other window and back, as a drag moves it.
     frame.show_around({897, 571, 897 + 300, 571 + 200}, 3);
-    EXPECT_EQ(platform::window_from_point({898, 572}), number(below.get()));
+    EXPECT_EQ(platform::window_from_point({898, 572}), below.get());
     frame.show_around(around, 3);
-    EXPECT_EQ(platform::window_from_point({914, 588}), number(child));
+    EXPECT_EQ(platform::window_from_point({914, 588}), child);
 
     // The focus and the active window are this thread's own; the foreground is the whole display's,
     // which the tests running beside this one may move: the frame must only never be it.
@@ -167,7 +160,7 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     // the system never takes the frame for a full-screen program.
     const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     frame.show_around({-50, -50, cx + 50, cy + 50}, 3);
-    EXPECT_EQ(platform::window_rect(number(frame.handle())), (platform::rect{0, 0, cx - 1, cy - 1}));
+    EXPECT_EQ(platform::window_rect(frame.handle()), (platform::rect{0, 0, cx - 1, cy - 1}));
 
     frame.hide();
     EXPECT_FALSE(IsWindowVisible(frame.handle()));

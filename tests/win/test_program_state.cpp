@@ -46,7 +46,7 @@ std::string store_left_over() {
     note(Store::screen_scale_rate == 0.0, "screen_scale_rate");
     note(Store::root == nullptr, "root");
     note(Store::init_window == nullptr, "init_window");
-    note(Store::hwnd.load() == 0, "hwnd");
+    note(Store::hwnd.load() == nullptr, "hwnd");
     note(Store::p_bin.empty(), "p_bin");
     note(Store::process_id == 0, "process_id");
     note(Store::process_identity.id() == 0 && !Store::process_identity.running(), "process_identity");
@@ -88,8 +88,8 @@ std::string panels_left_over() {
 platform::point stand_in_cursor() {
     return {7, 7};
 }
-platform::window_handle stand_in_window_from_point(platform::point) {
-    return 0;
+HWND stand_in_window_from_point(platform::point) {
+    return nullptr;
 }
 
 // A key pressed in the hotkey field while clicking runs, and what it wrote; the running state stays.
@@ -143,7 +143,7 @@ const std::vector<Piece>& pieces() {
          }},
         {"Store",
          [](support::Program& program) {
-             store_target(platform::number_of(program.window().handle()), L"C:\\tools\\x.exe",
+             store_target(program.window().handle(), L"C:\\tools\\x.exe",
                           GetCurrentProcessId(), platform::open_process(GetCurrentProcessId()));
              Store::flag = true;
              Store::on_release_callback_flag = true;

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "Project/platform/handle_types.h"
 #include "Project/platform/process_info.h"
-#include "Project/platform/types.h"
 #include "Project/toolkit/toolkit.h"
 
 class GUI;
@@ -38,8 +38,10 @@ struct store_fields {
     GUI* root = nullptr;                        // the main window's builder, which makes the groups
     toolkit::MainWindow* init_window = nullptr; // the main window
 
-    // The target: written together by store_target, after a complete identification.
-    assignable_atomic<platform::window_handle> hwnd{0};
+    // The target: written together by store_target, after a complete identification. The handle is
+    // one value of pointer width, which the click worker reads for every message without a lock.
+    assignable_atomic<HWND> hwnd{nullptr};
+    static_assert(std::atomic<HWND>::is_always_lock_free);
     std::wstring p_bin; // the full path of the target's executable
     std::uint32_t process_id = 0;
     // The target's process itself, held open beside its ID: while it is held, the ID names no other
@@ -73,7 +75,7 @@ class Store {
     static inline GUI*& root = state.root;
     static inline toolkit::MainWindow*& init_window = state.init_window;
 
-    static inline assignable_atomic<platform::window_handle>& hwnd = state.hwnd;
+    static inline assignable_atomic<HWND>& hwnd = state.hwnd;
     static inline std::wstring& p_bin = state.p_bin;
     static inline std::uint32_t& process_id = state.process_id;
     static inline platform::process& process_identity = state.process_identity;
@@ -94,7 +96,7 @@ class Store {
 // Makes a completely identified window the target. The click worker reads hwnd on its own thread; the
 // four are written in this order and nothing here can fail, so they always describe the same window.
 // The new process closes the previous target's.
-inline void store_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
+inline void store_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id,
                          platform::process process) noexcept {
     Store::hwnd.store(hwnd);
     Store::p_bin = std::move(p_bin);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Project/platform/handle_types.h"
 #include "Project/platform/icon_capture.h"
 #include "Project/platform/process_info.h"
 #include "Project/platform/types.h"
@@ -13,11 +14,10 @@ namespace module {
 
 struct InspectionCalls {
     platform::point (*cursor_position)() = platform::cursor_position;
-    platform::window_handle (*window_from_point)(platform::point) = platform::window_from_point;
-    std::wstring (*window_text)(platform::window_handle) = platform::window_text;
-    std::wstring (*class_name)(platform::window_handle) = platform::class_name;
-    platform::window_owner (*window_thread_process_id)(platform::window_handle) =
-        platform::window_thread_process_id;
+    HWND (*window_from_point)(platform::point) = platform::window_from_point;
+    std::wstring (*window_text)(HWND) = platform::window_text;
+    std::wstring (*class_name)(HWND) = platform::class_name;
+    platform::window_owner (*window_thread_process_id)(HWND) = platform::window_thread_process_id;
     platform::process (*open_process)(std::uint32_t) = platform::open_process;
     platform::process_list (*read_process_list)() = platform::read_process_list;
     std::wstring (*process_name)(const platform::process_list&, std::uint32_t) = platform::process_name;
@@ -25,7 +25,7 @@ struct InspectionCalls {
     double (*process_memory_percent)(std::uint32_t) = platform::process_memory_percent;
     unsigned long (*process_thread_count)(const platform::process_list&,
                                           std::uint32_t) = platform::process_thread_count;
-    platform::rect (*window_rect)(platform::window_handle) = platform::window_rect;
+    platform::rect (*window_rect)(HWND) = platform::window_rect;
     logic::pixel_buffer (*capture_exe_icon)(const std::wstring&, int) = platform::capture_exe_icon;
 };
 

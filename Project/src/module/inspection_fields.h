@@ -1,10 +1,12 @@
 // How the inspection panels put a value into a field: as its display text, and only when the text
 // differs from what the field shows.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "Project/logic/value_text.h"
+#include "Project/platform/handle_types.h"
 #include "Project/platform/types.h"
 #include "Project/toolkit/toolkit.h"
 
@@ -26,6 +28,10 @@ inline void show(toolkit::TextVar& field, double value) {
 }
 inline void show(toolkit::TextVar& field, platform::point value) {
     show(field, logic::point_text(value.x, value.y));
+}
+// A window shows as its handle's number, in decimal: the one place where a handle becomes a number.
+inline void show(toolkit::TextVar& field, HWND window) {
+    show(field, static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(window)));
 }
 
 } // namespace module

@@ -34,7 +34,7 @@ void position_group_module() {
     panels.position_group = std::move(panel);
 }
 
-void position_group_show_menu(platform::window_handle hwnd, platform::point point) {
+void position_group_show_menu(HWND hwnd, platform::point point) {
     try {
         // The rectangle is read before any field changes, so a failed query leaves all five as they were.
         const platform::rect r = inspection_calls.window_rect(hwnd);

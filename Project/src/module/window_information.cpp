@@ -39,7 +39,7 @@ void write_square_copy(const std::wstring& from, const std::wstring& to, int sid
 
 // The user sees at once which of several nested windows the fields describe. The frame is no step of
 // the picker: whatever becomes of it, the run goes on, and without a rectangle it is hidden.
-void frame_shown_window(platform::window_handle handle) noexcept {
+void frame_shown_window(HWND handle) noexcept {
     try {
         if (!pointer_frame) pointer_frame = std::make_unique<toolkit::ScreenFrame>();
         const int thickness = std::max(2, static_cast<int>(3 * Store::screen_scale_rate));
@@ -120,8 +120,8 @@ void window_information_show_menu() {
         const platform::point position = calls.cursor_position();
         // The window under the pointer, a child control included: that is what gets clicked. Over a
         // group box it is the control inside the frame that the user points at, not the frame.
-        const platform::window_handle handle = calls.window_from_point(position);
-        show(field(L"var_hwnd"), static_cast<unsigned long long>(handle));
+        const HWND handle = calls.window_from_point(position);
+        show(field(L"var_hwnd"), handle);
         frame_shown_window(handle);
         show(field(L"var_title"), calls.window_text(handle));
         show(field(L"var_clsname"), calls.class_name(handle));

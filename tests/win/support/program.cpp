@@ -16,8 +16,7 @@ void reset_program(double rate) {
     Store::screen_scale_rate = rate;
 }
 
-void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
-                platform::process identity) {
+void set_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id, platform::process identity) {
     store_target(hwnd, std::move(p_bin), process_id, std::move(identity));
 }
 

@@ -58,7 +58,9 @@ void reset_program(double rate);
 
 // The target as a complete pick leaves it: the window, the executable's path, the process ID and the
 // process kept open beside them (an empty one: none is kept, as before the first pick).
-void set_target(platform::window_handle hwnd, std::wstring p_bin, std::uint32_t process_id,
-                platform::process identity = {});
+void set_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id, platform::process identity = {});
+// The window of a target whose actions only ask whether there is one: a handle that names no window,
+// so that an action reaching the window by mistake finds nothing there to act on.
+inline const HWND stand_in_window = reinterpret_cast<HWND>(std::uintptr_t{0x1234});
 
 } // namespace support

@@ -181,6 +181,8 @@ HWND find_child(HWND parent, std::optional<std::wstring_view> class_name,
 // process's EDIT under Wine); empty if the window does not answer.
 std::wstring window_text(HWND window);
 std::wstring class_name(HWND window);
+// What the handle field shows for window: its handle as a number, in decimal.
+std::wstring handle_text(HWND window);
 // The window's rectangle in screen coordinates.
 RECT screen_rect(HWND window);
 // The centre of the window's rectangle, in screen coordinates.

@@ -1,5 +1,6 @@
 // Finding and reading windows, real input through SendInput, and GDI handle counts.
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -14,6 +15,10 @@ std::wstring class_name(HWND window) {
     wchar_t name[256];
     const int length = GetClassNameW(window, name, static_cast<int>(std::size(name)));
     return std::wstring(name, length > 0 ? length : 0);
+}
+
+std::wstring handle_text(HWND window) {
+    return std::to_wstring(reinterpret_cast<std::uintptr_t>(window));
 }
 
 std::wstring window_text(HWND window) {

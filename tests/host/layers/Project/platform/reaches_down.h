@@ -1,4 +1,7 @@
-// A platform header that uses its own layer and the logic below it: the include check lets it be.
+// A platform header that uses its own layer, the logic below it and the Windows API: the include check
+// lets it be.
 #pragma once
+#include <windows.h>
+
 #include "Project/logic/utf8.h"
 #include "Project/platform/types.h"
