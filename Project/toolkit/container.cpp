@@ -65,26 +65,24 @@ void Container::keep(std::unique_ptr<Widget> child) {
     child_added();
 }
 
-Label& Container::add_label(std::wstring_view text, Style style, bool label_font) {
-    HFONT font = detail::font_for(label_font ? detail::FontRole::label : detail::FontRole::message,
-                                  layout_rate_, text);
-    return static_cast<Label&>(
-        adopt(std::unique_ptr<Label>(new Label(this, style)), WC_STATICW, text, SS_LEFT | SS_NOPREFIX, font));
+Label& Container::add_label(std::wstring_view text, Style style, FontRole font) {
+    return static_cast<Label&>(adopt(std::unique_ptr<Label>(new Label(this, style)), WC_STATICW, text,
+                                     SS_LEFT | SS_NOPREFIX, detail::font_for(font, layout_rate_, text)));
 }
 
-Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
+Entry& Container::add_entry(TextVar* variable, EntryState state, Style style) {
+    const unsigned long editing = state == EntryState::read_only ? ES_READONLY : 0;
     // The field is made with its variable's text: a text given at creation sends no change notice.
     return static_cast<Entry&>(adopt(std::unique_ptr<Entry>(new Entry(this, style, variable)), WC_EDITW,
                                      variable != nullptr ? std::wstring_view(variable->get()) : L"",
-                                     WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (read_only ? ES_READONLY : 0),
-                                     detail::font_for(detail::FontRole::message, layout_rate_, L"")));
+                                     WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | editing,
+                                     detail::font_for(FontRole::message, layout_rate_, L"")));
 }
 
 Button& Container::add_button(std::wstring_view text, Style style, std::function<void()> on_press) {
-    auto& button =
-        static_cast<Button&>(adopt(std::unique_ptr<Button>(new Button(this, style, std::move(on_press))),
-                                   WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
-                                   detail::font_for(detail::FontRole::message, layout_rate_, text)));
+    auto& button = static_cast<Button&>(adopt(
+        std::unique_ptr<Button>(new Button(this, style, std::move(on_press))), WC_BUTTONW, text,
+        WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, detail::font_for(FontRole::message, layout_rate_, text)));
     button.take_enter();
     return button;
 }
@@ -95,7 +93,7 @@ RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& 
         static_cast<RadioButton&>(adopt(std::unique_ptr<RadioButton>(new RadioButton(
                                             this, style, &variable, std::move(value), std::move(on_choose))),
                                         WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
-                                        detail::font_for(detail::FontRole::message, layout_rate_, text)));
+                                        detail::font_for(FontRole::message, layout_rate_, text)));
     radio.sync();
     return radio;
 }
@@ -103,7 +101,7 @@ RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& 
 Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
     return static_cast<Canvas&>(
         adopt(std::unique_ptr<Canvas>(new Canvas(this, width, height, border, cursor)), detail::canvas_class,
-              L"", 0, detail::font_for(detail::FontRole::message, layout_rate_, L"")));
+              L"", 0, detail::font_for(FontRole::message, layout_rate_, L"")));
 }
 
 Group& Container::add_group(std::wstring_view text, Style style) {

@@ -36,6 +36,13 @@ colour colour_from_name(std::wstring_view name);
 // Pointer shapes for a canvas.
 enum class Cursor { arrow, target };
 
+// The two fonts of the theme: the system's message font, for every control and group caption, and
+// the label font ("微软雅黑", 9 points).
+enum class FontRole { message, label };
+
+// Whether the user can change an entry's text.
+enum class EntryState { read_only, editable };
+
 // Widgets by name, as the builder's registries keep them.
 template <class W> using Registry = std::map<std::wstring, W*>;
 
@@ -329,8 +336,8 @@ class Container {
     void set_layout_rate(double rate) noexcept { layout_rate_ = rate; }
     double layout_rate() const noexcept { return layout_rate_; }
 
-    Label& add_label(std::wstring_view text, Style style, bool label_font);
-    Entry& add_entry(TextVar* variable, bool read_only, Style style);
+    Label& add_label(std::wstring_view text, Style style, FontRole font);
+    Entry& add_entry(TextVar* variable, EntryState state, Style style);
     Button& add_button(std::wstring_view text, Style style, std::function<void()> on_press);
     RadioButton& add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                            std::function<void()> on_choose);

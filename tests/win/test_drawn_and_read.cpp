@@ -61,7 +61,7 @@ TEST(Look, ACanvasDrawsItsPictureAroundTheGivenCentre) {
             for (int c = 0; c < 3; ++c)
                 picture.bgra[(y * 20 + x) * 4 + c] = 0;
     const std::wstring file = (scratch.path() / L"quarters.png").wstring();
-    platform::write_png(file, picture, false);
+    platform::write_png(file, picture, platform::Alpha::dropped);
 
     toolkit::MainWindow window;
     window.show();

@@ -275,9 +275,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, PanelsAtRate,
 TEST(PanelPictures, PicturesThatAreNotSquareAreStretchedToTheSquareAndWrittenAtEveryStart) {
     support::ScratchDir scratch;
     logic::pixel_buffer wide{60, 20, std::vector<std::uint8_t>(60 * 20 * 4, 0x80)};
-    platform::write_png((scratch.static_dir() / L"key.png").wstring(), wide, true);
+    platform::write_png((scratch.static_dir() / L"key.png").wstring(), wide, platform::Alpha::kept);
     logic::pixel_buffer tall{10, 70, std::vector<std::uint8_t>(10 * 70 * 4, 0x40)};
-    platform::write_png((scratch.static_dir() / L"picture.png").wstring(), tall, true);
+    platform::write_png((scratch.static_dir() / L"picture.png").wstring(), tall, platform::Alpha::kept);
     {
         Panels panels(1.0);
         EXPECT_EQ(png_header(scratch.static_dir() / L"key_temp.png").width, 32);

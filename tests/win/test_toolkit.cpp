@@ -107,8 +107,8 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
     toolkit::MainWindow window;
     toolkit::TextVar var;
     var.set(L"hello");
-    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
-    auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, toolkit::FontRole::label);
+    auto& entry = window.add_entry(&var, toolkit::EntryState::read_only, toolkit::Style::primary);
     auto& button = window.add_button(L"启动脚本", toolkit::Style::danger, [] {});
     auto& radio = window.add_radio(L"鼠标左键", toolkit::Style::primary, var, L"1", [] {});
     auto& group = window.add_group(L"控制", toolkit::Style::primary);
@@ -127,7 +127,7 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
 
 TEST(Groups, AreWidgetsAmongTheChildrenOfTheirContainer) {
     toolkit::MainWindow window;
-    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, toolkit::FontRole::label);
     auto& group = window.add_group(L"控制", toolkit::Style::primary);
     ASSERT_EQ(window.children().size(), 2u);
     EXPECT_EQ(window.children().at(0).get(), &label);
@@ -193,7 +193,7 @@ TEST(WindowProcedure, KeepsWhatAHandlerThrowsFromTheSystemAndTracesIt) {
 
 TEST(Controls, HideAndPlaceAtTheNaturalSize) {
     toolkit::MainWindow window;
-    auto& label = window.add_label(L"请输入正确的值", toolkit::Style::danger, true);
+    auto& label = window.add_label(L"请输入正确的值", toolkit::Style::danger, toolkit::FontRole::label);
     EXPECT_FALSE(label.visible());
     label.place(150, 110);
     EXPECT_TRUE(label.visible());
@@ -207,8 +207,8 @@ TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
     toolkit::MainWindow window;
     toolkit::TextVar editable, fixed;
     fixed.set(L"X");
-    auto& time = window.add_entry(&editable, false, toolkit::Style::primary);
-    auto& hotkey = window.add_entry(&fixed, true, toolkit::Style::primary);
+    auto& time = window.add_entry(&editable, toolkit::EntryState::editable, toolkit::Style::primary);
+    auto& hotkey = window.add_entry(&fixed, toolkit::EntryState::read_only, toolkit::Style::primary);
     time.place(0, 0, 80, 28);
     hotkey.place(0, 40, 80, 28);
     SendMessageW(time.handle(), WM_CHAR, L'5', 0);
@@ -222,7 +222,7 @@ TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
 TEST(Controls, KeyPressHandlerRunsForKeyDownsOfTheField) {
     toolkit::MainWindow window;
     toolkit::TextVar var;
-    auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
+    auto& entry = window.add_entry(&var, toolkit::EntryState::read_only, toolkit::Style::primary);
     int presses = 0;
     entry.on_key_press([&] { ++presses; });
     SendMessageW(entry.handle(), WM_KEYDOWN, 'A', 0);

@@ -34,7 +34,8 @@ constexpr std::chrono::milliseconds drag_patience{20};
 
 // Stretches a picture to a square of side pixels, whatever its proportions, and writes it as PNG.
 void write_square_copy(const std::wstring& from, const std::wstring& to, int side) {
-    platform::write_png(to, platform::resize(platform::read_image_file(from), side, side), true);
+    platform::write_png(to, platform::resize(platform::read_image_file(from), side, side),
+                        platform::Alpha::kept);
 }
 
 // The user sees at once which of several nested windows the fields describe. The frame is no step of
@@ -162,7 +163,8 @@ void get_exe_icon(const std::wstring& exe_path) {
             logic::rgb_from_bgrx(captured.bgra, captured.width, captured.height);
         if (!picture) throw std::runtime_error("get_exe_icon: the display's bitmap is not 32 bits per pixel");
         const int side = static_cast<int>(44 * rate);
-        platform::write_png(icon_file, platform::resize(*picture, side, side), false, drag_patience);
+        platform::write_png(icon_file, platform::resize(*picture, side, side), platform::Alpha::dropped,
+                            drag_patience);
         image_file2->load(icon_file, drag_patience);
         return;
     } catch (...) {
