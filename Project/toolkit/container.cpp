@@ -48,16 +48,15 @@ void Container::order_focus_by_rows() {
     set_focus_order(std::vector<const Window*>(stops.begin(), stops.end()));
 }
 
-Widget& Container::adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
-                         unsigned long style, HFONT font) {
-    HWND window = detail::create_window(child.get(), 0, window_class, text,
-                                        WS_CHILD | WS_CLIPSIBLINGS | style, self_.handle(), "CreateWindowEx");
+void Container::adopt(std::unique_ptr<Widget> child, const ChildWindow& child_window) {
+    HWND window = detail::create_window(child.get(), 0, child_window.window_class, child_window.text,
+                                        WS_CHILD | WS_CLIPSIBLINGS | child_window.style, self_.handle(),
+                                        "CreateWindowEx");
     // A control of a system class never sees lpCreateParams: its object is bound here, before any
     // notification of it can reach this container.
     if (detail::window_of(window) != child.get()) detail::window_access::bind(*child, window);
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(child_window.font), FALSE);
     keep(std::move(child));
-    return *children_.back();
 }
 
 void Container::keep(std::unique_ptr<Widget> child) {
@@ -66,42 +65,40 @@ void Container::keep(std::unique_ptr<Widget> child) {
 }
 
 Label& Container::add_label(std::wstring_view text, Style style, FontRole font) {
-    return static_cast<Label&>(adopt(std::unique_ptr<Label>(new Label(this, style)), WC_STATICW, text,
-                                     SS_LEFT | SS_NOPREFIX, detail::font_for(font, layout_rate_, text)));
+    return make<Label>({WC_STATICW, text, SS_LEFT | SS_NOPREFIX, detail::font_for(font, layout_rate_, text)},
+                       style);
 }
 
 Entry& Container::add_entry(TextVar* variable, EntryState state, Style style) {
     const unsigned long editing = state == EntryState::read_only ? ES_READONLY : 0;
     // The field is made with its variable's text: a text given at creation sends no change notice.
-    return static_cast<Entry&>(adopt(std::unique_ptr<Entry>(new Entry(this, style, variable)), WC_EDITW,
-                                     variable != nullptr ? std::wstring_view(variable->get()) : L"",
-                                     WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | editing,
-                                     detail::font_for(FontRole::message, layout_rate_, L"")));
+    return make<Entry>({WC_EDITW, variable != nullptr ? std::wstring_view(variable->get()) : L"",
+                        WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | editing,
+                        detail::font_for(FontRole::message, layout_rate_, L"")},
+                       style, variable);
 }
 
 Button& Container::add_button(std::wstring_view text, Style style, std::function<void()> on_press) {
-    auto& button = static_cast<Button&>(adopt(
-        std::unique_ptr<Button>(new Button(this, style, std::move(on_press))), WC_BUTTONW, text,
-        WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW, detail::font_for(FontRole::message, layout_rate_, text)));
+    auto& button = make<Button>({WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
+                                 detail::font_for(FontRole::message, layout_rate_, text)},
+                                style, std::move(on_press));
     button.take_enter();
     return button;
 }
 
 RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                                   std::function<void()> on_choose) {
-    auto& radio =
-        static_cast<RadioButton&>(adopt(std::unique_ptr<RadioButton>(new RadioButton(
-                                            this, style, &variable, std::move(value), std::move(on_choose))),
-                                        WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
-                                        detail::font_for(FontRole::message, layout_rate_, text)));
+    auto& radio = make<RadioButton>({WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
+                                     detail::font_for(FontRole::message, layout_rate_, text)},
+                                    style, &variable, std::move(value), std::move(on_choose));
     radio.sync();
     return radio;
 }
 
 Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
-    return static_cast<Canvas&>(
-        adopt(std::unique_ptr<Canvas>(new Canvas(this, width, height, border, cursor)), detail::canvas_class,
-              L"", 0, detail::font_for(FontRole::message, layout_rate_, L"")));
+    return make<Canvas>(
+        {detail::canvas_class, L"", 0, detail::font_for(FontRole::message, layout_rate_, L"")}, width, height,
+        border, cursor);
 }
 
 Group& Container::add_group(std::wstring_view text, Style style) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Project/platform/handle_types.h"
@@ -363,10 +364,22 @@ class Container {
 
   private:
     friend class Group; // a group's window is a child of its container's
-    // Makes the window of a new child, of the class with the text, style bits and font given, and keeps
-    // the child.
-    Widget& adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
-                  unsigned long style, HFONT font);
+    // The window of a new child: its class, text, style bits and font.
+    struct ChildWindow {
+        const wchar_t* window_class;
+        std::wstring_view text;
+        unsigned long style;
+        HFONT font;
+    };
+    // Makes a W of this container from args, with its window, and keeps it.
+    template <class W, class... Args> W& make(const ChildWindow& window, Args&&... args) {
+        std::unique_ptr<W> child(new W(this, std::forward<Args>(args)...));
+        W& made = *child;
+        adopt(std::move(child), window);
+        return made;
+    }
+    // Makes the window of a new child and keeps the child.
+    void adopt(std::unique_ptr<Widget> child, const ChildWindow& child_window);
     // Keeps a child whose window exists.
     void keep(std::unique_ptr<Widget> child);
     const Window& self_;
