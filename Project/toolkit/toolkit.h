@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "Project/platform/handle_types.h"
@@ -255,12 +256,16 @@ class Image {
 class Canvas : public Widget {
   public:
     ~Canvas() override;
-    struct Item {
-        enum class Kind { rectangle, image } kind;
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // rectangle corners, or the image's centre in x1, y1
+    // The two kinds of item: a rectangle by its corners, an image by its centre.
+    struct RectangleItem {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         colour outline = 0;
-        Image* image = nullptr;
     };
+    struct ImageItem {
+        Image* image = nullptr; // never null: an image takes itself off the canvas as it goes
+        double centre_x = 0, centre_y = 0;
+    };
+    using Item = std::variant<RectangleItem, ImageItem>;
     // A rectangle outline from (x1, y1) to (x2, y2), no fill.
     void add_rectangle(double x1, double y1, double x2, double y2, colour outline);
     // An image centred at (x, y); the canvas shows whatever the image holds from then on.

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Project/gui/gui.h"
@@ -221,18 +222,18 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
     EXPECT_EQ(finder.cursor(), toolkit::Cursor::target);
     ASSERT_EQ(finder.items().size(), 2u);
     // The grey square first, the finder picture over it.
-    const auto& square = finder.items()[0];
-    EXPECT_EQ(square.kind, toolkit::Canvas::Item::Kind::rectangle);
-    EXPECT_DOUBLE_EQ(square.x1, 2 * c.rate);
-    EXPECT_DOUBLE_EQ(square.y1, 2 * c.rate);
-    EXPECT_DOUBLE_EQ(square.x2, 42 * c.rate);
-    EXPECT_DOUBLE_EQ(square.y2, 42 * c.rate);
-    EXPECT_EQ(square.outline, toolkit::colour_from_name(L"grey"));
-    const auto& key = finder.items()[1];
-    EXPECT_EQ(key.kind, toolkit::Canvas::Item::Kind::image);
-    EXPECT_EQ(key.image, module::image_file.get());
-    EXPECT_DOUBLE_EQ(key.x1, 23 * c.rate);
-    EXPECT_DOUBLE_EQ(key.y1, 23 * c.rate);
+    const auto* square = std::get_if<toolkit::Canvas::RectangleItem>(&finder.items()[0]);
+    ASSERT_NE(square, nullptr) << "the first item is a rectangle";
+    EXPECT_DOUBLE_EQ(square->x1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(square->y1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(square->x2, 42 * c.rate);
+    EXPECT_DOUBLE_EQ(square->y2, 42 * c.rate);
+    EXPECT_EQ(square->outline, toolkit::colour_from_name(L"grey"));
+    const auto* key = std::get_if<toolkit::Canvas::ImageItem>(&finder.items()[1]);
+    ASSERT_NE(key, nullptr) << "the second item is a picture";
+    EXPECT_EQ(key->image, module::image_file.get());
+    EXPECT_DOUBLE_EQ(key->centre_x, 23 * c.rate);
+    EXPECT_DOUBLE_EQ(key->centre_y, 23 * c.rate);
 
     const toolkit::Canvas& icon = *module::icon_canvas;
     EXPECT_DOUBLE_EQ(icon.requested().width, c.icon);
@@ -243,15 +244,17 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
     EXPECT_EQ(icon.cursor(), toolkit::Cursor::arrow);
     ASSERT_EQ(icon.items().size(), 2u);
     // The picture first, the grey square drawn over it.
-    EXPECT_EQ(icon.items()[0].kind, toolkit::Canvas::Item::Kind::image);
-    EXPECT_EQ(icon.items()[0].image, module::image_file2.get());
-    EXPECT_DOUBLE_EQ(icon.items()[0].x1, 29 * c.rate);
-    EXPECT_DOUBLE_EQ(icon.items()[0].y1, 29 * c.rate);
-    EXPECT_EQ(icon.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
-    EXPECT_DOUBLE_EQ(icon.items()[1].x1, 2 * c.rate);
-    EXPECT_DOUBLE_EQ(icon.items()[1].x2, 55 * c.rate);
-    EXPECT_DOUBLE_EQ(icon.items()[1].y2, 55 * c.rate);
-    EXPECT_EQ(icon.items()[1].outline, toolkit::colour_from_name(L"grey"));
+    const auto* placeholder = std::get_if<toolkit::Canvas::ImageItem>(&icon.items()[0]);
+    ASSERT_NE(placeholder, nullptr) << "the first item is a picture";
+    EXPECT_EQ(placeholder->image, module::image_file2.get());
+    EXPECT_DOUBLE_EQ(placeholder->centre_x, 29 * c.rate);
+    EXPECT_DOUBLE_EQ(placeholder->centre_y, 29 * c.rate);
+    const auto* frame = std::get_if<toolkit::Canvas::RectangleItem>(&icon.items()[1]);
+    ASSERT_NE(frame, nullptr) << "the second item is a rectangle";
+    EXPECT_DOUBLE_EQ(frame->x1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(frame->x2, 55 * c.rate);
+    EXPECT_DOUBLE_EQ(frame->y2, 55 * c.rate);
+    EXPECT_EQ(frame->outline, toolkit::colour_from_name(L"grey"));
 
     const PngHeader key_temp = png_header(scratch.static_dir() / L"key_temp.png");
     EXPECT_EQ(key_temp.width, c.key);

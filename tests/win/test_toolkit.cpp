@@ -7,6 +7,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <variant>
 
 #include "Project/platform/debug_output.h"
 #include "Project/toolkit/toolkit.h"
@@ -265,8 +266,8 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
     canvas.add_image(image, 29, 29);
     canvas.add_rectangle(2, 2, 55, 55, toolkit::colour_from_name(L"grey"));
     ASSERT_EQ(canvas.items().size(), 2u);
-    EXPECT_EQ(canvas.items()[0].kind, toolkit::Canvas::Item::Kind::image);
-    EXPECT_EQ(canvas.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
+    EXPECT_TRUE(std::holds_alternative<toolkit::Canvas::ImageItem>(canvas.items()[0]));
+    EXPECT_TRUE(std::holds_alternative<toolkit::Canvas::RectangleItem>(canvas.items()[1]));
     EXPECT_DOUBLE_EQ(canvas.requested().width, 65);
     UpdateWindow(canvas.handle());
 
