@@ -95,10 +95,10 @@ RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& 
     return radio;
 }
 
-Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
+Canvas& Container::add_canvas(double width, double height, Cursor cursor) {
     return make<Canvas>(
         {detail::canvas_class, L"", 0, detail::font_for(FontRole::message, layout_rate_, L"")}, width, height,
-        border, cursor);
+        cursor);
 }
 
 Group& Container::add_group(std::wstring_view text, Style style) {

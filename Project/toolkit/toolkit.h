@@ -253,6 +253,7 @@ class Image {
 };
 
 // A drawing surface with rectangles and images, in drawing order (a window of the toolkit's own class).
+// It has no border.
 class Canvas : public Widget {
   public:
     ~Canvas() override;
@@ -271,7 +272,6 @@ class Canvas : public Widget {
     // An image centred at (x, y); the canvas shows whatever the image holds from then on.
     void add_image(Image& image, double x, double y);
     const std::vector<Item>& items() const noexcept { return items_; }
-    int border() const noexcept { return border_; }
     Cursor cursor() const noexcept { return cursor_; }
     Geometry natural_size() const override { return {0, 0, width_, height_}; }
     // Pointer motion while the left button, pressed over the canvas, is held: the mouse is captured at
@@ -284,15 +284,14 @@ class Canvas : public Widget {
   private:
     friend class Container;
     friend class Image;
-    Canvas(Container* parent, double width, double height, int border, Cursor cursor)
-        : Widget(parent), width_(width), height_(height), border_(border), cursor_(cursor) {}
+    Canvas(Container* parent, double width, double height, Cursor cursor)
+        : Widget(parent), width_(width), height_(height), cursor_(cursor) {}
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     void paint(HDC device);
     void end_drag();
     bool dragging_ = false;
     unsigned long last_motion_ = 0;
     double width_, height_;
-    int border_;
     Cursor cursor_;
     std::vector<Item> items_;
     std::function<void()> drag_motion_;
@@ -347,7 +346,7 @@ class Container {
     Button& add_button(std::wstring_view text, Style style, std::function<void()> on_press);
     RadioButton& add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                            std::function<void()> on_choose);
-    Canvas& add_canvas(double width, double height, int border, Cursor cursor);
+    Canvas& add_canvas(double width, double height, Cursor cursor);
     // A labelled group; the caller places it.
     Group& add_group(std::wstring_view text, Style style);
 

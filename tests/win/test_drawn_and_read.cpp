@@ -66,7 +66,7 @@ TEST(Look, ACanvasDrawsItsPictureAroundTheGivenCentre) {
     toolkit::MainWindow window;
     window.show();
     toolkit::Image image(file);
-    auto& canvas = window.add_canvas(65, 65, 0, toolkit::Cursor::arrow);
+    auto& canvas = window.add_canvas(65, 65, toolkit::Cursor::arrow);
     canvas.place(10, 10);
     canvas.add_image(image, 29, 29);
     HWND h = canvas.handle();

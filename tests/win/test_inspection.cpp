@@ -59,6 +59,14 @@ std::wstring field(const wchar_t* name) {
     return {};
 }
 
+// Whether a widget's window draws a border: its frame is then larger than its client area.
+bool has_border(const toolkit::Widget& widget) {
+    RECT outer{}, client{};
+    GetWindowRect(widget.handle(), &outer);
+    GetClientRect(widget.handle(), &client);
+    return outer.right - outer.left != client.right || outer.bottom - outer.top != client.bottom;
+}
+
 std::map<std::wstring, std::wstring> all_fields() {
     std::map<std::wstring, std::wstring> out;
     for (const wchar_t* name : information_fields)
@@ -218,7 +226,7 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
     EXPECT_DOUBLE_EQ(finder.requested().height, c.finder);
     EXPECT_DOUBLE_EQ(finder.requested().x, 408 * c.rate);
     EXPECT_DOUBLE_EQ(finder.requested().y, 100 * c.rate);
-    EXPECT_EQ(finder.border(), -3);
+    EXPECT_FALSE(has_border(finder)) << "a border of -3 pixels draws none";
     EXPECT_EQ(finder.cursor(), toolkit::Cursor::target);
     ASSERT_EQ(finder.items().size(), 2u);
     // The grey square first, the finder picture over it.
@@ -240,7 +248,7 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
     EXPECT_DOUBLE_EQ(icon.requested().height, c.icon);
     EXPECT_DOUBLE_EQ(icon.requested().x, 332 * c.rate);
     EXPECT_DOUBLE_EQ(icon.requested().y, 92 * c.rate);
-    EXPECT_EQ(icon.border(), -3);
+    EXPECT_FALSE(has_border(icon)) << "a border of -3 pixels draws none";
     EXPECT_EQ(icon.cursor(), toolkit::Cursor::arrow);
     ASSERT_EQ(icon.items().size(), 2u);
     // The picture first, the grey square drawn over it.

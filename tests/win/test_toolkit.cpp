@@ -261,7 +261,7 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
     toolkit::MainWindow window;
     window.show();
     toolkit::Image image(assets(L"picture.png"));
-    auto& canvas = window.add_canvas(65, 65, -3, toolkit::Cursor::arrow);
+    auto& canvas = window.add_canvas(65, 65, toolkit::Cursor::arrow);
     canvas.place(10, 10);
     canvas.add_image(image, 29, 29);
     canvas.add_rectangle(2, 2, 55, 55, toolkit::colour_from_name(L"grey"));
@@ -281,7 +281,7 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
 
 TEST(Canvas, DestroyingAnImageTakesItOffTheCanvas) {
     toolkit::MainWindow window;
-    auto& canvas = window.add_canvas(48.5, 48.5, -3, toolkit::Cursor::target);
+    auto& canvas = window.add_canvas(48.5, 48.5, toolkit::Cursor::target);
     {
         toolkit::Image image(assets(L"key.png"));
         canvas.add_image(image, 23, 23);
