@@ -25,7 +25,7 @@ void Container::order_focus_by_rows() {
     std::vector<const Widget*> stops;
     for (const auto& child : children_)
         if ((GetWindowLongPtrW(child->handle(), GWL_STYLE) & WS_TABSTOP) != 0 ||
-            dynamic_cast<const RadioButton*>(child.get()) != nullptr)
+            child->kind() == WidgetKind::radio_button)
             stops.push_back(child.get());
     std::stable_sort(stops.begin(), stops.end(), [](const Widget* a, const Widget* b) {
         if (a->requested().y != b->requested().y) return a->requested().y < b->requested().y;
@@ -37,7 +37,7 @@ void Container::order_focus_by_rows() {
     // and on any other control they move nothing.
     const RadioButton* previous_radio = nullptr;
     for (const Widget* widget : stops) {
-        const auto* radio = dynamic_cast<const RadioButton*>(widget);
+        const auto* radio = as<RadioButton>(widget);
         const bool joins = radio != nullptr && previous_radio != nullptr && radio->variable_ != nullptr &&
                            radio->variable_ == previous_radio->variable_;
         HWND handle = widget->handle();

@@ -45,6 +45,10 @@ enum class FontRole { message, label };
 // Whether the user can change an entry's text.
 enum class EntryState { read_only, editable };
 
+// The types of widget a container makes. Each widget says which it is, so that a container's
+// children are found by type without run-time type information.
+enum class WidgetKind { label, entry, button, radio_button, canvas, group };
+
 // Widgets by name, as the builder's registries keep them.
 template <class W> using Registry = std::map<std::wstring, W*>;
 
@@ -113,6 +117,8 @@ class Widget : public Window {
     // Gives the widget the keyboard focus.
     void focus();
     bool has_focus() const;
+    // Which type of widget it is.
+    virtual WidgetKind kind() const noexcept = 0;
 
   protected:
     explicit Widget(Container* parent) : parent_(parent) {}
@@ -124,9 +130,19 @@ class Widget : public Window {
     Geometry requested_;
 };
 
+// The widget as a W (Label, Entry, Button, RadioButton, Canvas or Group) when it is one, else null.
+template <class W> W* as(Widget* widget) noexcept {
+    return widget != nullptr && widget->kind() == W::widget_kind ? static_cast<W*>(widget) : nullptr;
+}
+template <class W> const W* as(const Widget* widget) noexcept {
+    return widget != nullptr && widget->kind() == W::widget_kind ? static_cast<const W*>(widget) : nullptr;
+}
+
 // A label (STATIC) with a font of its own.
 class Label : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::label;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     Style style() const noexcept { return style_; }
     void set_text(std::wstring_view text);
     Geometry natural_size() const override;
@@ -149,6 +165,8 @@ struct KeyPress {
 // A single-line EDIT; read-only or editable; optionally bound to a text variable.
 class Entry : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::entry;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     ~Entry() override;
     Style style() const noexcept { return style_; }
     bool read_only() const;
@@ -184,6 +202,8 @@ class Entry : public Widget {
 // A push button (BUTTON, drawn in its style's colour).
 class Button : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::button;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     Style style() const noexcept { return style_; }
     // What a click does; the same as a user's click.
     void press();
@@ -204,6 +224,8 @@ class Button : public Widget {
 // A radio button (BUTTON with BS_AUTORADIOBUTTON), tied to a shared text variable and a value.
 class RadioButton : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::radio_button;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     ~RadioButton() override;
     Style style() const noexcept { return style_; }
     bool checked() const;
@@ -256,6 +278,8 @@ class Image {
 // It has no border.
 class Canvas : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::canvas;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     ~Canvas() override;
     // The two kinds of item: a rectangle by its corners, an image by its centre.
     struct RectangleItem {
@@ -354,6 +378,20 @@ class Container {
     const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
     // The labelled groups among them.
     const std::vector<Group*>& groups() const noexcept { return groups_; }
+    // The children of type W, in the order they were made.
+    template <class W> std::vector<W*> children_of() const {
+        std::vector<W*> found;
+        for (const auto& child : children_)
+            if (W* widget = as<W>(child.get())) found.push_back(widget);
+        return found;
+    }
+    // The first child of type W for which matches(const W&) is true; null when there is none.
+    template <class W, class Matches> W* find(Matches matches) const {
+        for (const auto& child : children_)
+            if (W* widget = as<W>(child.get()); widget != nullptr && matches(std::as_const(*widget)))
+                return widget;
+        return nullptr;
+    }
 
     // Puts the widgets that take the focus in reading order for the keyboard (Tab): row by row from
     // the top, each row from left to right, by the places asked for. Nothing moves on the screen.
@@ -395,6 +433,8 @@ class Container {
 // placed with its top-left corner and size in the parent's content area.
 class Group : public Widget, public Container {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::group;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     Style style() const noexcept { return style_; }
     platform::point content_origin() const override;
     HWND frame_handle() const noexcept { return frame_; }

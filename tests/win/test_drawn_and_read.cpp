@@ -40,11 +40,8 @@ TEST(Look, TheTwoTipsAreDrawnInTheDangerColourAndOrdinaryLabelsInThePrimaryOne) 
     EXPECT_EQ(text_colour_of(*Store::hwnd_tip), danger);
 
     // An unnamed label of the same panel: the primary style.
-    const toolkit::Label* ordinary = nullptr;
-    for (const auto& child : Store::time_tip->parent()->children())
-        if (auto* label = dynamic_cast<const toolkit::Label*>(child.get());
-            label != nullptr && label != Store::time_tip && label != Store::hwnd_tip)
-            ordinary = label;
+    const toolkit::Label* ordinary = Store::time_tip->parent()->find<toolkit::Label>(
+        [](const toolkit::Label& label) { return &label != Store::time_tip && &label != Store::hwnd_tip; });
     ASSERT_NE(ordinary, nullptr);
     EXPECT_EQ(text_colour_of(*ordinary), primary);
 }

@@ -199,8 +199,8 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     }
 
     std::vector<std::wstring> labels;
-    for (const auto& child : module::finder_canvas->parent()->children())
-        if (dynamic_cast<const toolkit::Label*>(child.get()) != nullptr) labels.push_back(child->text());
+    for (const toolkit::Label* label : module::finder_canvas->parent()->children_of<toolkit::Label>())
+        labels.push_back(label->text());
     EXPECT_EQ(labels, (std::vector<std::wstring>{L"窗口句柄", L"窗口类名", L"窗口标题", L"线程ID", L"进程ID",
                                                  L"进程名称", L"进程路径", L"CPU用量", L"线程数"}));
 }

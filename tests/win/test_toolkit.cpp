@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <thread>
 #include <variant>
+#include <vector>
 
 #include "Project/platform/debug_output.h"
 #include "Project/toolkit/toolkit.h"
@@ -202,6 +203,31 @@ TEST(Controls, HideAndPlaceAtTheNaturalSize) {
     EXPECT_GT(label.requested().height, 0);
     label.hide();
     EXPECT_FALSE(label.visible());
+}
+
+TEST(Groups, ChildrenAreFoundByTheirTypeInTheOrderTheyWereMade) {
+    toolkit::MainWindow window;
+    toolkit::TextVar var;
+    auto& first = window.add_label(L"窗口句柄", toolkit::Style::primary, toolkit::FontRole::label);
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [] {});
+    auto& radio = window.add_radio(L"鼠标左键", toolkit::Style::primary, var, L"1", [] {});
+    auto& group = window.add_group(L"控制", toolkit::Style::primary);
+    auto& second = window.add_label(L"启动脚本", toolkit::Style::primary, toolkit::FontRole::label);
+    EXPECT_EQ(window.children_of<toolkit::Label>(), (std::vector<toolkit::Label*>{&first, &second}));
+    EXPECT_EQ(window.children_of<toolkit::Button>(), std::vector<toolkit::Button*>{&button});
+    EXPECT_EQ(window.children_of<toolkit::RadioButton>(), std::vector<toolkit::RadioButton*>{&radio});
+    EXPECT_EQ(window.children_of<toolkit::Group>(), std::vector<toolkit::Group*>{&group});
+    EXPECT_TRUE(window.children_of<toolkit::Canvas>().empty());
+
+    // The button and the second label have the same text: each lookup finds its own type's.
+    const auto has_text = [](const wchar_t* text) {
+        return [text](const auto& w) { return w.text() == text; };
+    };
+    EXPECT_EQ(window.find<toolkit::Label>(has_text(L"启动脚本")), &second);
+    EXPECT_EQ(window.find<toolkit::Button>(has_text(L"启动脚本")), &button);
+    EXPECT_EQ(window.find<toolkit::Label>(has_text(L"鼠标左键")), nullptr);
+    EXPECT_EQ(toolkit::as<toolkit::RadioButton>(static_cast<toolkit::Widget*>(&radio)), &radio);
+    EXPECT_EQ(toolkit::as<toolkit::Button>(static_cast<toolkit::Widget*>(&radio)), nullptr);
 }
 
 TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
