@@ -264,12 +264,15 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
     EXPECT_DOUBLE_EQ(frame->y2, 55 * c.rate);
     EXPECT_EQ(frame->outline, toolkit::colour_from_name(L"grey"));
 
+    // The copies keep the pictures' transparency: the canvases blend them by their alpha.
     const PngHeader key_temp = png_header(scratch.static_dir() / L"key_temp.png");
     EXPECT_EQ(key_temp.width, c.key);
     EXPECT_EQ(key_temp.height, c.key);
+    EXPECT_EQ(key_temp.colour_type, 6) << "RGB with alpha";
     const PngHeader picture_temp = png_header(scratch.static_dir() / L"picture_temp.png");
     EXPECT_EQ(picture_temp.width, c.placeholder);
     EXPECT_EQ(picture_temp.height, c.placeholder);
+    EXPECT_EQ(picture_temp.colour_type, 6) << "RGB with alpha";
     EXPECT_EQ(module::image_file->width(), c.key);
     EXPECT_EQ(module::image_file2->width(), c.placeholder);
     EXPECT_EQ(module::image_file2->height(), c.placeholder);
