@@ -163,7 +163,7 @@ struct Bare {
         const logic::pixel_buffer scaled = platform::resize(picture, 44, 44);
         lap();
 
-        platform::write_png(L"./Project/static/bare.png", scaled, false);
+        platform::write_png(L"./Project/static/bare.png", scaled, platform::Alpha::dropped);
         lap();
 
         // What showing the picture costs at the least: decoding it and making a bitmap of it.

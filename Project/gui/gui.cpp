@@ -157,7 +157,7 @@ void GUI::set_label(const Table& create_label_component) {
         const toolkit::Style style = style_key(record, "label_style", "label", text);
         const Value* name = given(record, "name");
         if (name != nullptr && !name->as_text().empty()) {
-            toolkit::Label& label = init_window_name.add_label(text, style, true);
+            toolkit::Label& label = init_window_name.add_label(text, style, toolkit::FontRole::label);
             label_name[name->as_text()] = &label;
             // A named label without a position waits, unseen, until another part places it.
             const Value* x = given(record, "x");
@@ -169,7 +169,7 @@ void GUI::set_label(const Table& create_label_component) {
         }
         const double x = required_number(record, "x", "label", text);
         const double y = required_number(record, "y", "label", text);
-        toolkit::Label& label = init_window_name.add_label(text, style, true);
+        toolkit::Label& label = init_window_name.add_label(text, style, toolkit::FontRole::label);
         label.place(x * rate, y * rate);
     }
 }
@@ -185,14 +185,14 @@ void GUI::set_entry(const EntryTable& create_entry_component) {
         const double width = required_number(record, "width", kind, {});
 
         // A state key that is present counts, even when null: null makes the field editable.
-        bool read_only = true;
+        toolkit::EntryState entry_state = toolkit::EntryState::read_only;
         if (const Value* state = record.find("state")) {
             if (state->is_null())
-                read_only = false;
+                entry_state = toolkit::EntryState::editable;
             else if (state->is_text() && state->text() == L"readonly")
-                read_only = true;
+                entry_state = toolkit::EntryState::read_only;
             else if (state->is_text() && state->text() == L"normal")
-                read_only = false;
+                entry_state = toolkit::EntryState::editable;
             else
                 throw table_error(kind + ": unknown state");
         }
@@ -206,7 +206,7 @@ void GUI::set_entry(const EntryTable& create_entry_component) {
             variable = owned_vars_.back().get();
             local_vars[var_name] = variable;
         }
-        toolkit::Entry& entry = init_window_name.add_entry(variable, read_only, style);
+        toolkit::Entry& entry = init_window_name.add_entry(variable, entry_state, style);
         entry.place(x * rate, y * rate, width * rate, height);
         if (var != nullptr) entry_value[L"entry_" + var_name] = &entry;
     }

@@ -223,7 +223,7 @@ logic::pixel_buffer read_image_file(const std::wstring& path, std::chrono::milli
     return copy_out(converter.Get(), path);
 }
 
-void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool alpha,
+void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, Alpha alpha,
                std::chrono::milliseconds patience) {
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4)
@@ -248,7 +248,8 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool
     check_file(frame->Initialize(nullptr), "IWICBitmapFrameEncode::Initialize", path);
     check_file(frame->SetSize(static_cast<UINT>(pixels.width), static_cast<UINT>(pixels.height)),
                "IWICBitmapFrameEncode::SetSize", path);
-    WICPixelFormatGUID format = alpha ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
+    WICPixelFormatGUID format =
+        alpha == Alpha::kept ? GUID_WICPixelFormat32bppBGRA : GUID_WICPixelFormat24bppBGR;
     check_file(frame->SetPixelFormat(&format), "IWICBitmapFrameEncode::SetPixelFormat", path);
 
     ComPtr<IWICBitmapSource> source = bitmap;

@@ -17,10 +17,14 @@ inline constexpr std::chrono::milliseconds start_up_patience{2000};
 logic::pixel_buffer read_image_file(const std::wstring& path,
                                     std::chrono::milliseconds patience = start_up_patience);
 
-// Writes a PNG file: with alpha, 32-bit BGRA; without, 24-bit RGB with no transparency channel.
-// An existing file is replaced. Throws platform::error naming the file, and std::invalid_argument for
-// a buffer whose size is not width x height x 4 bytes.
-void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, bool alpha,
+// What a PNG file keeps of the pixels' alpha: kept, 32-bit BGRA; dropped, 24-bit RGB with no
+// transparency channel.
+enum class Alpha { kept, dropped };
+
+// Writes a PNG file with or without the alpha channel. An existing file is replaced. Throws
+// platform::error naming the file, and std::invalid_argument for a buffer whose size is not
+// width x height x 4 bytes.
+void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, Alpha alpha,
                std::chrono::milliseconds patience = start_up_patience);
 
 // Scales to width x height (the Fant filter: an area average when shrinking, smooth when enlarging).

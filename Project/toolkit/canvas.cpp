@@ -64,16 +64,16 @@ std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::i
 
 Canvas::~Canvas() {
     for (const Item& item : items_)
-        if (item.image != nullptr) std::erase(item.image->shown_by_, this);
+        if (const auto* picture = std::get_if<ImageItem>(&item)) std::erase(picture->image->shown_by_, this);
 }
 
 void Canvas::add_rectangle(double x1, double y1, double x2, double y2, colour outline) {
-    items_.push_back({Item::Kind::rectangle, x1, y1, x2, y2, outline, nullptr});
+    items_.push_back(RectangleItem{x1, y1, x2, y2, outline});
     repaint();
 }
 
 void Canvas::add_image(Image& image, double x, double y) {
-    items_.push_back({Item::Kind::image, x, y, 0, 0, 0, &image});
+    items_.push_back(ImageItem{&image, x, y});
     if (std::find(image.shown_by_.begin(), image.shown_by_.end(), this) == image.shown_by_.end())
         image.shown_by_.push_back(this);
     repaint();
@@ -113,19 +113,19 @@ void Canvas::paint(HDC dc) {
     FillRect(memory.get(), &client, GetSysColorBrush(COLOR_BTNFACE));
 
     for (const Item& item : items_) {
-        if (item.kind == Item::Kind::rectangle) {
-            platform::unique_pen pen(CreatePen(PS_SOLID, 1, item.outline));
+        if (const auto* rectangle = std::get_if<RectangleItem>(&item)) {
+            platform::unique_pen pen(CreatePen(PS_SOLID, 1, rectangle->outline));
             platform::select_object with_pen(memory.get(), pen.get());
             platform::select_object with_brush(memory.get(), GetStockObject(NULL_BRUSH));
-            Rectangle(memory.get(), detail::to_pixels(item.x1), detail::to_pixels(item.y1),
-                      detail::to_pixels(item.x2) + 1, detail::to_pixels(item.y2) + 1);
-        } else if (item.image != nullptr && item.image->bitmap_) {
-            const Image& image = *item.image;
+            Rectangle(memory.get(), detail::to_pixels(rectangle->x1), detail::to_pixels(rectangle->y1),
+                      detail::to_pixels(rectangle->x2) + 1, detail::to_pixels(rectangle->y2) + 1);
+        } else if (const auto& picture = std::get<ImageItem>(item); picture.image->bitmap_) {
+            const Image& image = *picture.image;
             platform::unique_dc source(CreateCompatibleDC(dc));
             if (!source) continue;
             platform::select_object with_image(source.get(), image.bitmap_.get());
-            const int left = static_cast<int>(std::floor(item.x1 - image.width_ / 2.0 + 0.5));
-            const int top = static_cast<int>(std::floor(item.y1 - image.height_ / 2.0 + 0.5));
+            const int left = static_cast<int>(std::floor(picture.centre_x - image.width_ / 2.0 + 0.5));
+            const int top = static_cast<int>(std::floor(picture.centre_y - image.height_ / 2.0 + 0.5));
             BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
             GdiAlphaBlend(memory.get(), left, top, image.width_, image.height_, source.get(), 0, 0,
                           image.width_, image.height_, blend);

@@ -28,7 +28,7 @@ void Container::order_focus_by_rows() {
     std::vector<const Widget*> stops;
     for (const auto& child : children_)
         if ((GetWindowLongPtrW(child->handle(), GWL_STYLE) & WS_TABSTOP) != 0 ||
-            dynamic_cast<const RadioButton*>(child.get()) != nullptr)
+            child->kind() == WidgetKind::radio_button)
             stops.push_back(child.get());
     std::stable_sort(stops.begin(), stops.end(), [](const Widget* a, const Widget* b) {
         if (a->requested().y != b->requested().y) return a->requested().y < b->requested().y;
@@ -40,7 +40,7 @@ void Container::order_focus_by_rows() {
     // and on any other control they move nothing.
     const RadioButton* previous_radio = nullptr;
     for (const Widget* widget : stops) {
-        const auto* radio = dynamic_cast<const RadioButton*>(widget);
+        const auto* radio = as<RadioButton>(widget);
         const bool joins = radio != nullptr && previous_radio != nullptr && radio->variable_ != nullptr &&
                            radio->variable_ == previous_radio->variable_;
         HWND handle = widget->handle();
@@ -51,16 +51,15 @@ void Container::order_focus_by_rows() {
     set_focus_order(std::vector<const Window*>(stops.begin(), stops.end()));
 }
 
-Widget& Container::adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
-                         unsigned long style, HFONT font) {
-    HWND window = detail::create_window(child.get(), 0, window_class, text,
-                                        WS_CHILD | WS_CLIPSIBLINGS | style, self_.handle(), "CreateWindowEx");
+void Container::adopt(std::unique_ptr<Widget> child, const ChildWindow& child_window) {
+    HWND window = detail::create_window(child.get(), 0, child_window.window_class, child_window.text,
+                                        WS_CHILD | WS_CLIPSIBLINGS | child_window.style, self_.handle(),
+                                        "CreateWindowEx");
     // A control of a system class never sees lpCreateParams: its object is bound here, before any
     // notification of it can reach this container.
     if (detail::window_of(window) != child.get()) detail::window_access::bind(*child, window);
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(child_window.font), FALSE);
     keep(std::move(child));
-    return *children_.back();
 }
 
 void Container::keep(std::unique_ptr<Widget> child) {
@@ -68,45 +67,41 @@ void Container::keep(std::unique_ptr<Widget> child) {
     child_added();
 }
 
-Label& Container::add_label(std::wstring_view text, Style style, bool label_font) {
-    HFONT font = detail::font_for(label_font ? detail::FontRole::label : detail::FontRole::message,
-                                  layout_rate_, text);
-    return static_cast<Label&>(
-        adopt(std::unique_ptr<Label>(new Label(this, style)), WC_STATICW, text, SS_LEFT | SS_NOPREFIX, font));
+Label& Container::add_label(std::wstring_view text, Style style, FontRole font) {
+    return make<Label>({WC_STATICW, text, SS_LEFT | SS_NOPREFIX, detail::font_for(font, layout_rate_, text)},
+                       style);
 }
 
-Entry& Container::add_entry(TextVar* variable, bool read_only, Style style) {
+Entry& Container::add_entry(TextVar* variable, EntryState state, Style style) {
+    const unsigned long editing = state == EntryState::read_only ? ES_READONLY : 0;
     // The field is made with its variable's text: a text given at creation sends no change notice.
-    return static_cast<Entry&>(adopt(std::unique_ptr<Entry>(new Entry(this, style, variable)), WC_EDITW,
-                                     variable != nullptr ? std::wstring_view(variable->get()) : L"",
-                                     WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | (read_only ? ES_READONLY : 0),
-                                     detail::font_for(detail::FontRole::message, layout_rate_, L"")));
+    return make<Entry>({WC_EDITW, variable != nullptr ? std::wstring_view(variable->get()) : L"",
+                        WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL | editing,
+                        detail::font_for(FontRole::message, layout_rate_, L"")},
+                       style, variable);
 }
 
 Button& Container::add_button(std::wstring_view text, Style style, std::function<void()> on_press) {
-    auto& button =
-        static_cast<Button&>(adopt(std::unique_ptr<Button>(new Button(this, style, std::move(on_press))),
-                                   WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
-                                   detail::font_for(detail::FontRole::message, layout_rate_, text)));
+    auto& button = make<Button>({WC_BUTTONW, text, WS_TABSTOP | BS_PUSHBUTTON | BS_OWNERDRAW,
+                                 detail::font_for(FontRole::message, layout_rate_, text)},
+                                style, std::move(on_press));
     button.take_enter();
     return button;
 }
 
 RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                                   std::function<void()> on_choose) {
-    auto& radio =
-        static_cast<RadioButton&>(adopt(std::unique_ptr<RadioButton>(new RadioButton(
-                                            this, style, &variable, std::move(value), std::move(on_choose))),
-                                        WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
-                                        detail::font_for(detail::FontRole::message, layout_rate_, text)));
+    auto& radio = make<RadioButton>({WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
+                                     detail::font_for(FontRole::message, layout_rate_, text)},
+                                    style, &variable, std::move(value), std::move(on_choose));
     radio.sync();
     return radio;
 }
 
-Canvas& Container::add_canvas(double width, double height, int border, Cursor cursor) {
-    return static_cast<Canvas&>(
-        adopt(std::unique_ptr<Canvas>(new Canvas(this, width, height, border, cursor)), detail::canvas_class,
-              L"", 0, detail::font_for(detail::FontRole::message, layout_rate_, L"")));
+Canvas& Container::add_canvas(double width, double height, Cursor cursor) {
+    return make<Canvas>(
+        {detail::canvas_class, L"", 0, detail::font_for(FontRole::message, layout_rate_, L"")}, width, height,
+        cursor);
 }
 
 Group& Container::add_group(std::wstring_view text, Style style) {

@@ -17,8 +17,7 @@ Group::Group(Container* parent, std::wstring_view text, Style style)
                                    WS_CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX | WS_VISIBLE, window,
                                    "CreateWindowEx");
     SendMessageW(frame_, WM_SETFONT,
-                 reinterpret_cast<WPARAM>(detail::font_for(detail::FontRole::message, layout_rate_, text)),
-                 FALSE);
+                 reinterpret_cast<WPARAM>(detail::font_for(FontRole::message, layout_rate_, text)), FALSE);
 }
 
 void Group::show_at(const platform::rect& r) {

@@ -13,7 +13,10 @@ Image::Image(const std::wstring& path) {
 
 Image::~Image() {
     for (Canvas* canvas : shown_by_) {
-        std::erase_if(canvas->items_, [this](const Canvas::Item& item) { return item.image == this; });
+        std::erase_if(canvas->items_, [this](const Canvas::Item& item) {
+            const auto* picture = std::get_if<Canvas::ImageItem>(&item);
+            return picture != nullptr && picture->image == this;
+        });
         canvas->repaint();
     }
 }

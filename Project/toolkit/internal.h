@@ -15,14 +15,10 @@ constexpr const wchar_t* group_class = L"KestrovaGroup";
 constexpr const wchar_t* canvas_class = L"KestrovaCanvas";
 constexpr const wchar_t* dispatch_class = L"KestrovaDispatch";
 
-// The two fonts of the theme: the system's message font, for every control and group caption, and
-// the label font ("微软雅黑", 9 points). Both are sized for the layout's own DPI, 96 x rate.
-enum class FontRole { message, label };
-
-// The role's font for a control that shows text, in a layout at rate. The face asked for is kept
-// while it shows every text given so far; once a text lacks glyphs in it, an installed Chinese face
-// that shows them all takes its place for the controls made from then on. Fonts live for the life
-// of the process.
+// The role's font for a control that shows text, in a layout at rate: sized for the layout's own DPI,
+// 96 x rate. The face asked for is kept while it shows every text given so far; once a text lacks
+// glyphs in it, an installed Chinese face that shows them all takes its place for the controls made
+// from then on. Fonts live for the life of the process.
 HFONT font_for(FontRole role, double rate, std::wstring_view text);
 
 // A face for the system's question box when its own message font cannot show text (Wine's has no

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "Project/platform/handle_types.h"
@@ -35,6 +37,17 @@ colour colour_from_name(std::wstring_view name);
 
 // Pointer shapes for a canvas.
 enum class Cursor { arrow, target };
+
+// The two fonts of the theme: the system's message font, for every control and group caption, and
+// the label font ("微软雅黑", 9 points).
+enum class FontRole { message, label };
+
+// Whether the user can change an entry's text.
+enum class EntryState { read_only, editable };
+
+// The types of widget a container makes. Each widget says which it is, so that a container's
+// children are found by type without run-time type information.
+enum class WidgetKind { label, entry, button, radio_button, canvas, group };
 
 // Widgets by name, as the builder's registries keep them.
 template <class W> using Registry = std::map<std::wstring, W*>;
@@ -104,6 +117,8 @@ class Widget : public Window {
     // Gives the widget the keyboard focus.
     void focus();
     bool has_focus() const;
+    // Which type of widget it is.
+    virtual WidgetKind kind() const noexcept = 0;
 
   protected:
     explicit Widget(Container* parent) : parent_(parent) {}
@@ -115,9 +130,19 @@ class Widget : public Window {
     Geometry requested_;
 };
 
+// The widget as a W (Label, Entry, Button, RadioButton, Canvas or Group) when it is one, else null.
+template <class W> W* as(Widget* widget) noexcept {
+    return widget != nullptr && widget->kind() == W::widget_kind ? static_cast<W*>(widget) : nullptr;
+}
+template <class W> const W* as(const Widget* widget) noexcept {
+    return widget != nullptr && widget->kind() == W::widget_kind ? static_cast<const W*>(widget) : nullptr;
+}
+
 // A label (STATIC) with a font of its own.
 class Label : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::label;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     Style style() const noexcept { return style_; }
     void set_text(std::wstring_view text);
     Geometry natural_size() const override;
@@ -140,6 +165,8 @@ struct KeyPress {
 // A single-line EDIT; read-only or editable; optionally bound to a text variable.
 class Entry : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::entry;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     ~Entry() override;
     Style style() const noexcept { return style_; }
     bool read_only() const;
@@ -175,6 +202,8 @@ class Entry : public Widget {
 // A push button (BUTTON, drawn in its style's colour).
 class Button : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::button;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     Style style() const noexcept { return style_; }
     // What a click does; the same as a user's click.
     void press();
@@ -195,6 +224,8 @@ class Button : public Widget {
 // A radio button (BUTTON with BS_AUTORADIOBUTTON), tied to a shared text variable and a value.
 class RadioButton : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::radio_button;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     ~RadioButton() override;
     Style style() const noexcept { return style_; }
     bool checked() const;
@@ -244,21 +275,27 @@ class Image {
 };
 
 // A drawing surface with rectangles and images, in drawing order (a window of the toolkit's own class).
+// It has no border.
 class Canvas : public Widget {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::canvas;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     ~Canvas() override;
-    struct Item {
-        enum class Kind { rectangle, image } kind;
-        double x1 = 0, y1 = 0, x2 = 0, y2 = 0; // rectangle corners, or the image's centre in x1, y1
+    // The two kinds of item: a rectangle by its corners, an image by its centre.
+    struct RectangleItem {
+        double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         colour outline = 0;
-        Image* image = nullptr;
     };
+    struct ImageItem {
+        Image* image = nullptr; // never null: an image takes itself off the canvas as it goes
+        double centre_x = 0, centre_y = 0;
+    };
+    using Item = std::variant<RectangleItem, ImageItem>;
     // A rectangle outline from (x1, y1) to (x2, y2), no fill.
     void add_rectangle(double x1, double y1, double x2, double y2, colour outline);
     // An image centred at (x, y); the canvas shows whatever the image holds from then on.
     void add_image(Image& image, double x, double y);
     const std::vector<Item>& items() const noexcept { return items_; }
-    int border() const noexcept { return border_; }
     Cursor cursor() const noexcept { return cursor_; }
     Geometry natural_size() const override { return {0, 0, width_, height_}; }
     // Pointer motion while the left button, pressed over the canvas, is held: the mouse is captured at
@@ -271,15 +308,14 @@ class Canvas : public Widget {
   private:
     friend class Container;
     friend class Image;
-    Canvas(Container* parent, double width, double height, int border, Cursor cursor)
-        : Widget(parent), width_(width), height_(height), border_(border), cursor_(cursor) {}
+    Canvas(Container* parent, double width, double height, Cursor cursor)
+        : Widget(parent), width_(width), height_(height), cursor_(cursor) {}
     std::intptr_t on_message(unsigned message, std::uintptr_t wparam, std::intptr_t lparam) override;
     void paint(HDC device);
     void end_drag();
     bool dragging_ = false;
     unsigned long last_motion_ = 0;
     double width_, height_;
-    int border_;
     Cursor cursor_;
     std::vector<Item> items_;
     std::function<void()> drag_motion_;
@@ -329,12 +365,12 @@ class Container {
     void set_layout_rate(double rate) noexcept { layout_rate_ = rate; }
     double layout_rate() const noexcept { return layout_rate_; }
 
-    Label& add_label(std::wstring_view text, Style style, bool label_font);
-    Entry& add_entry(TextVar* variable, bool read_only, Style style);
+    Label& add_label(std::wstring_view text, Style style, FontRole font);
+    Entry& add_entry(TextVar* variable, EntryState state, Style style);
     Button& add_button(std::wstring_view text, Style style, std::function<void()> on_press);
     RadioButton& add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                            std::function<void()> on_choose);
-    Canvas& add_canvas(double width, double height, int border, Cursor cursor);
+    Canvas& add_canvas(double width, double height, Cursor cursor);
     // A labelled group; the caller places it.
     Group& add_group(std::wstring_view text, Style style);
 
@@ -342,6 +378,20 @@ class Container {
     const std::vector<std::unique_ptr<Widget>>& children() const noexcept { return children_; }
     // The labelled groups among them.
     const std::vector<Group*>& groups() const noexcept { return groups_; }
+    // The children of type W, in the order they were made.
+    template <class W> std::vector<W*> children_of() const {
+        std::vector<W*> found;
+        for (const auto& child : children_)
+            if (W* widget = as<W>(child.get())) found.push_back(widget);
+        return found;
+    }
+    // The first child of type W for which matches(const W&) is true; null when there is none.
+    template <class W, class Matches> W* find(Matches matches) const {
+        for (const auto& child : children_)
+            if (W* widget = as<W>(child.get()); widget != nullptr && matches(std::as_const(*widget)))
+                return widget;
+        return nullptr;
+    }
 
     // Puts the widgets that take the focus in reading order for the keyboard (Tab): row by row from
     // the top, each row from left to right, by the places asked for. Nothing moves on the screen.
@@ -356,10 +406,22 @@ class Container {
 
   private:
     friend class Group; // a group's window is a child of its container's
-    // Makes the window of a new child, of the class with the text, style bits and font given, and keeps
-    // the child.
-    Widget& adopt(std::unique_ptr<Widget> child, const wchar_t* window_class, std::wstring_view text,
-                  unsigned long style, HFONT font);
+    // The window of a new child: its class, text, style bits and font.
+    struct ChildWindow {
+        const wchar_t* window_class;
+        std::wstring_view text;
+        unsigned long style;
+        HFONT font;
+    };
+    // Makes a W of this container from args, with its window, and keeps it.
+    template <class W, class... Args> W& make(const ChildWindow& window, Args&&... args) {
+        std::unique_ptr<W> child(new W(this, std::forward<Args>(args)...));
+        W& made = *child;
+        adopt(std::move(child), window);
+        return made;
+    }
+    // Makes the window of a new child and keeps the child.
+    void adopt(std::unique_ptr<Widget> child, const ChildWindow& child_window);
     // Keeps a child whose window exists.
     void keep(std::unique_ptr<Widget> child);
     const Window& self_;
@@ -371,6 +433,8 @@ class Container {
 // placed with its top-left corner and size in the parent's content area.
 class Group : public Widget, public Container {
   public:
+    static constexpr WidgetKind widget_kind = WidgetKind::group;
+    WidgetKind kind() const noexcept override { return widget_kind; }
     Style style() const noexcept { return style_; }
     platform::point content_origin() const override;
     HWND frame_handle() const noexcept { return frame_; }

@@ -233,10 +233,9 @@ class RadioArrows : public Keyboard, public ::testing::WithParamInterface<Arrow>
   protected:
     toolkit::RadioButton& radio(const wchar_t* text) const {
         for (const toolkit::Group* group : program.window().groups())
-            for (const auto& widget : group->children())
-                if (auto* r = dynamic_cast<toolkit::RadioButton*>(widget.get());
-                    r != nullptr && r->text() == text)
-                    return *r;
+            if (auto* r = group->find<toolkit::RadioButton>(
+                    [&](const toolkit::RadioButton& radio) { return radio.text() == text; }))
+                return *r;
         throw std::runtime_error("no such radio button");
     }
 };

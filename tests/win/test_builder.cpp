@@ -470,8 +470,10 @@ TEST(RadioButtons, ChoosingSetsTheVariableThenCallsTheActionWithItsText) {
     screen.builder->set_radiobutton(
         shared, {{L"鼠标左键", {{"x", 80}, {"y", 25}, {"value", 1}, {"callback", L"radiobutton_value"}}},
                  {L"鼠标右键", {{"x", 160}, {"y", 25}, {"value", 2}, {"callback", L"radiobutton_value"}}}});
-    auto& left = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
-    auto& right = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(1));
+    const auto radios = screen.window->children_of<toolkit::RadioButton>();
+    ASSERT_EQ(radios.size(), 2u);
+    auto& left = *radios[0];
+    auto& right = *radios[1];
     EXPECT_TRUE(left.checked());
     EXPECT_FALSE(right.checked());
     support::must_return("the radio button's action", std::chrono::milliseconds(2000),
@@ -492,7 +494,7 @@ TEST(RadioButtons, UnknownActionFailsBeforeTheButtonExistsMissingOneReportsOnCho
                  table_error);
     EXPECT_TRUE(screen.window->children().empty());
     screen.builder->set_radiobutton(shared, {{L"乙", {{"x", 1}, {"y", 1}, {"value", 2}}}});
-    auto& radio = dynamic_cast<toolkit::RadioButton&>(*screen.window->children().at(0));
+    auto& radio = *screen.window->children_of<toolkit::RadioButton>().at(0);
     support::StdCapture err(STD_ERROR_HANDLE);
     support::must_return("the radio button's report", std::chrono::milliseconds(2000),
                          [&] { SendMessageW(hwnd(radio), BM_CLICK, 0, 0); });

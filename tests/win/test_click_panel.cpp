@@ -35,10 +35,7 @@ class Panel {
     toolkit::Group& group() { return *window().groups().at(0); }
 
     template <class W> W* find(const std::wstring& text) {
-        for (const auto& child : group().children())
-            if (auto* widget = dynamic_cast<W*>(child.get()); widget != nullptr && widget->text() == text)
-                return widget;
-        return nullptr;
+        return group().find<W>([&](const W& widget) { return widget.text() == text; });
     }
     Button& start() { return *Store::background_click_labelframe_get_button_value->at(L"start"); }
     Button& stop() { return *Store::background_click_labelframe_get_button_value->at(L"stop"); }

@@ -468,10 +468,7 @@ struct Panel {
             if (made->text() == L"控制") group = made;
     }
     toolkit::Button* button(std::wstring_view text) const {
-        for (const auto& child : group->children())
-            if (auto* b = dynamic_cast<toolkit::Button*>(child.get()); b != nullptr && b->text() == text)
-                return b;
-        return nullptr;
+        return group->find<toolkit::Button>([&](const toolkit::Button& b) { return b.text() == text; });
     }
 };
 

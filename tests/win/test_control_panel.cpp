@@ -41,7 +41,7 @@ TEST_P(ControlPanel, GroupAndButtonsAtTheirScaledPlaces) {
     const auto& children = panel.group->children();
     ASSERT_EQ(children.size(), std::size(table)) << "five buttons and nothing else";
     for (std::size_t i = 0; i < std::size(table); ++i) {
-        auto* button = dynamic_cast<toolkit::Button*>(children[i].get());
+        auto* button = toolkit::as<toolkit::Button>(children[i].get());
         ASSERT_NE(button, nullptr) << "widget " << i;
         EXPECT_EQ(button->text(), table[i].text) << "order " << i;
         EXPECT_EQ(button->style(), table[i].style) << "order " << i;

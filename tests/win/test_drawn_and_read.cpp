@@ -40,11 +40,8 @@ TEST(Look, TheTwoTipsAreDrawnInTheDangerColourAndOrdinaryLabelsInThePrimaryOne) 
     EXPECT_EQ(text_colour_of(*Store::hwnd_tip), danger);
 
     // An unnamed label of the same panel: the primary style.
-    const toolkit::Label* ordinary = nullptr;
-    for (const auto& child : Store::time_tip->parent()->children())
-        if (auto* label = dynamic_cast<const toolkit::Label*>(child.get());
-            label != nullptr && label != Store::time_tip && label != Store::hwnd_tip)
-            ordinary = label;
+    const toolkit::Label* ordinary = Store::time_tip->parent()->find<toolkit::Label>(
+        [](const toolkit::Label& label) { return &label != Store::time_tip && &label != Store::hwnd_tip; });
     ASSERT_NE(ordinary, nullptr);
     EXPECT_EQ(text_colour_of(*ordinary), primary);
 }
@@ -61,12 +58,12 @@ TEST(Look, ACanvasDrawsItsPictureAroundTheGivenCentre) {
             for (int c = 0; c < 3; ++c)
                 picture.bgra[(y * 20 + x) * 4 + c] = 0;
     const std::wstring file = (scratch.path() / L"quarters.png").wstring();
-    platform::write_png(file, picture, false);
+    platform::write_png(file, picture, platform::Alpha::dropped);
 
     toolkit::MainWindow window;
     window.show();
     toolkit::Image image(file);
-    auto& canvas = window.add_canvas(65, 65, 0, toolkit::Cursor::arrow);
+    auto& canvas = window.add_canvas(65, 65, toolkit::Cursor::arrow);
     canvas.place(10, 10);
     canvas.add_image(image, 29, 29);
     HWND h = canvas.handle();

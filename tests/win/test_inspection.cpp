@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "Project/gui/gui.h"
@@ -55,6 +56,14 @@ std::wstring field(const wchar_t* name) {
     }
     ADD_FAILURE() << "no field " << testing::PrintToString(std::wstring(name));
     return {};
+}
+
+// Whether a widget's window draws a border: its frame is then larger than its client area.
+bool has_border(const toolkit::Widget& widget) {
+    RECT outer{}, client{};
+    GetWindowRect(widget.handle(), &outer);
+    GetClientRect(widget.handle(), &client);
+    return outer.right - outer.left != client.right || outer.bottom - outer.top != client.bottom;
 }
 
 std::map<std::wstring, std::wstring> all_fields() {
@@ -185,8 +194,8 @@ TEST_F(Inspection, PanelsHaveTheirTitlesAndTheirLabelsInTableOrder) {
     }
 
     std::vector<std::wstring> labels;
-    for (const auto& child : module::finder_canvas->parent()->children())
-        if (dynamic_cast<const toolkit::Label*>(child.get()) != nullptr) labels.push_back(child->text());
+    for (const toolkit::Label* label : module::finder_canvas->parent()->children_of<toolkit::Label>())
+        labels.push_back(label->text());
     EXPECT_EQ(labels, (std::vector<std::wstring>{L"窗口句柄", L"窗口类名", L"窗口标题", L"线程ID", L"进程ID",
                                                  L"进程名称", L"进程路径", L"CPU用量", L"线程数"}));
 }
@@ -212,48 +221,53 @@ TEST_P(PanelsAtRate, CanvasesAndPicturesHaveTheSizesOfTheRate) {
     EXPECT_DOUBLE_EQ(finder.requested().height, c.finder);
     EXPECT_DOUBLE_EQ(finder.requested().x, 408 * c.rate);
     EXPECT_DOUBLE_EQ(finder.requested().y, 100 * c.rate);
-    EXPECT_EQ(finder.border(), -3);
+    EXPECT_FALSE(has_border(finder)) << "a border of -3 pixels draws none";
     EXPECT_EQ(finder.cursor(), toolkit::Cursor::target);
     ASSERT_EQ(finder.items().size(), 2u);
     // The grey square first, the finder picture over it.
-    const auto& square = finder.items()[0];
-    EXPECT_EQ(square.kind, toolkit::Canvas::Item::Kind::rectangle);
-    EXPECT_DOUBLE_EQ(square.x1, 2 * c.rate);
-    EXPECT_DOUBLE_EQ(square.y1, 2 * c.rate);
-    EXPECT_DOUBLE_EQ(square.x2, 42 * c.rate);
-    EXPECT_DOUBLE_EQ(square.y2, 42 * c.rate);
-    EXPECT_EQ(square.outline, toolkit::colour_from_name(L"grey"));
-    const auto& key = finder.items()[1];
-    EXPECT_EQ(key.kind, toolkit::Canvas::Item::Kind::image);
-    EXPECT_EQ(key.image, module::image_file.get());
-    EXPECT_DOUBLE_EQ(key.x1, 23 * c.rate);
-    EXPECT_DOUBLE_EQ(key.y1, 23 * c.rate);
+    const auto* square = std::get_if<toolkit::Canvas::RectangleItem>(&finder.items()[0]);
+    ASSERT_NE(square, nullptr) << "the first item is a rectangle";
+    EXPECT_DOUBLE_EQ(square->x1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(square->y1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(square->x2, 42 * c.rate);
+    EXPECT_DOUBLE_EQ(square->y2, 42 * c.rate);
+    EXPECT_EQ(square->outline, toolkit::colour_from_name(L"grey"));
+    const auto* key = std::get_if<toolkit::Canvas::ImageItem>(&finder.items()[1]);
+    ASSERT_NE(key, nullptr) << "the second item is a picture";
+    EXPECT_EQ(key->image, module::image_file.get());
+    EXPECT_DOUBLE_EQ(key->centre_x, 23 * c.rate);
+    EXPECT_DOUBLE_EQ(key->centre_y, 23 * c.rate);
 
     const toolkit::Canvas& icon = *module::icon_canvas;
     EXPECT_DOUBLE_EQ(icon.requested().width, c.icon);
     EXPECT_DOUBLE_EQ(icon.requested().height, c.icon);
     EXPECT_DOUBLE_EQ(icon.requested().x, 332 * c.rate);
     EXPECT_DOUBLE_EQ(icon.requested().y, 92 * c.rate);
-    EXPECT_EQ(icon.border(), -3);
+    EXPECT_FALSE(has_border(icon)) << "a border of -3 pixels draws none";
     EXPECT_EQ(icon.cursor(), toolkit::Cursor::arrow);
     ASSERT_EQ(icon.items().size(), 2u);
     // The picture first, the grey square drawn over it.
-    EXPECT_EQ(icon.items()[0].kind, toolkit::Canvas::Item::Kind::image);
-    EXPECT_EQ(icon.items()[0].image, module::image_file2.get());
-    EXPECT_DOUBLE_EQ(icon.items()[0].x1, 29 * c.rate);
-    EXPECT_DOUBLE_EQ(icon.items()[0].y1, 29 * c.rate);
-    EXPECT_EQ(icon.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
-    EXPECT_DOUBLE_EQ(icon.items()[1].x1, 2 * c.rate);
-    EXPECT_DOUBLE_EQ(icon.items()[1].x2, 55 * c.rate);
-    EXPECT_DOUBLE_EQ(icon.items()[1].y2, 55 * c.rate);
-    EXPECT_EQ(icon.items()[1].outline, toolkit::colour_from_name(L"grey"));
+    const auto* placeholder = std::get_if<toolkit::Canvas::ImageItem>(&icon.items()[0]);
+    ASSERT_NE(placeholder, nullptr) << "the first item is a picture";
+    EXPECT_EQ(placeholder->image, module::image_file2.get());
+    EXPECT_DOUBLE_EQ(placeholder->centre_x, 29 * c.rate);
+    EXPECT_DOUBLE_EQ(placeholder->centre_y, 29 * c.rate);
+    const auto* frame = std::get_if<toolkit::Canvas::RectangleItem>(&icon.items()[1]);
+    ASSERT_NE(frame, nullptr) << "the second item is a rectangle";
+    EXPECT_DOUBLE_EQ(frame->x1, 2 * c.rate);
+    EXPECT_DOUBLE_EQ(frame->x2, 55 * c.rate);
+    EXPECT_DOUBLE_EQ(frame->y2, 55 * c.rate);
+    EXPECT_EQ(frame->outline, toolkit::colour_from_name(L"grey"));
 
+    // The copies keep the pictures' transparency: the canvases blend them by their alpha.
     const PngHeader key_temp = png_header(scratch.static_dir() / L"key_temp.png");
     EXPECT_EQ(key_temp.width, c.key);
     EXPECT_EQ(key_temp.height, c.key);
+    EXPECT_EQ(key_temp.colour_type, 6) << "RGB with alpha";
     const PngHeader picture_temp = png_header(scratch.static_dir() / L"picture_temp.png");
     EXPECT_EQ(picture_temp.width, c.placeholder);
     EXPECT_EQ(picture_temp.height, c.placeholder);
+    EXPECT_EQ(picture_temp.colour_type, 6) << "RGB with alpha";
     EXPECT_EQ(module::image_file->width(), c.key);
     EXPECT_EQ(module::image_file2->width(), c.placeholder);
     EXPECT_EQ(module::image_file2->height(), c.placeholder);
@@ -270,9 +284,9 @@ INSTANTIATE_TEST_SUITE_P(Rates, PanelsAtRate,
 TEST(PanelPictures, PicturesThatAreNotSquareAreStretchedToTheSquareAndWrittenAtEveryStart) {
     support::ScratchDir scratch;
     logic::pixel_buffer wide{60, 20, std::vector<std::uint8_t>(60 * 20 * 4, 0x80)};
-    platform::write_png((scratch.static_dir() / L"key.png").wstring(), wide, true);
+    platform::write_png((scratch.static_dir() / L"key.png").wstring(), wide, platform::Alpha::kept);
     logic::pixel_buffer tall{10, 70, std::vector<std::uint8_t>(10 * 70 * 4, 0x40)};
-    platform::write_png((scratch.static_dir() / L"picture.png").wstring(), tall, true);
+    platform::write_png((scratch.static_dir() / L"picture.png").wstring(), tall, platform::Alpha::kept);
     {
         Panels panels(1.0);
         EXPECT_EQ(png_header(scratch.static_dir() / L"key_temp.png").width, 32);

@@ -449,13 +449,13 @@ TEST(PictureFile, AWriteOverAReadOnlyFileFailsWellWithinALongPatienceAndKeepsThe
             {grey, grey, grey, 255, grey, grey, grey, 255, grey, grey, grey, 255, grey, grey, grey, 255}};
     };
     const logic::pixel_buffer kept = opaque(0x40);
-    platform::write_png(file, kept, true);
+    platform::write_png(file, kept, platform::Alpha::kept);
     ASSERT_TRUE(SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_READONLY));
 
     const logic::pixel_buffer other = opaque(0xC0);
     constexpr std::chrono::milliseconds patience{2000};
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_THROW(platform::write_png(file, other, true, patience), platform::error);
+    EXPECT_THROW(platform::write_png(file, other, platform::Alpha::kept, patience), platform::error);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     EXPECT_LT(took.count(), patience.count() / 4) << "the write waited for a read-only file";

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <variant>
+#include <vector>
 
 #include "Project/logic/utf8.h"
 #include "Project/platform/debug_output.h"
@@ -109,8 +111,8 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
     toolkit::MainWindow window;
     toolkit::TextVar var;
     var.set(L"hello");
-    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
-    auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, toolkit::FontRole::label);
+    auto& entry = window.add_entry(&var, toolkit::EntryState::read_only, toolkit::Style::primary);
     auto& button = window.add_button(L"启动脚本", toolkit::Style::danger, [] {});
     auto& radio = window.add_radio(L"鼠标左键", toolkit::Style::primary, var, L"1", [] {});
     auto& group = window.add_group(L"控制", toolkit::Style::primary);
@@ -129,7 +131,7 @@ TEST(Controls, AreRealWindowsOfTheStandardClassesWithTheirVisibleText) {
 
 TEST(Groups, AreWidgetsAmongTheChildrenOfTheirContainer) {
     toolkit::MainWindow window;
-    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, true);
+    auto& label = window.add_label(L"窗口句柄", toolkit::Style::primary, toolkit::FontRole::label);
     auto& group = window.add_group(L"控制", toolkit::Style::primary);
     ASSERT_EQ(window.children().size(), 2u);
     EXPECT_EQ(window.children().at(0).get(), &label);
@@ -214,7 +216,7 @@ TEST(BestEffortCalls, AFailureIsTracedWithTheCallAndTheSystemsMessage) {
 
 TEST(Controls, HideAndPlaceAtTheNaturalSize) {
     toolkit::MainWindow window;
-    auto& label = window.add_label(L"请输入正确的值", toolkit::Style::danger, true);
+    auto& label = window.add_label(L"请输入正确的值", toolkit::Style::danger, toolkit::FontRole::label);
     EXPECT_FALSE(label.visible());
     label.place(150, 110);
     EXPECT_TRUE(label.visible());
@@ -224,12 +226,37 @@ TEST(Controls, HideAndPlaceAtTheNaturalSize) {
     EXPECT_FALSE(label.visible());
 }
 
+TEST(Groups, ChildrenAreFoundByTheirTypeInTheOrderTheyWereMade) {
+    toolkit::MainWindow window;
+    toolkit::TextVar var;
+    auto& first = window.add_label(L"窗口句柄", toolkit::Style::primary, toolkit::FontRole::label);
+    auto& button = window.add_button(L"启动脚本", toolkit::Style::primary, [] {});
+    auto& radio = window.add_radio(L"鼠标左键", toolkit::Style::primary, var, L"1", [] {});
+    auto& group = window.add_group(L"控制", toolkit::Style::primary);
+    auto& second = window.add_label(L"启动脚本", toolkit::Style::primary, toolkit::FontRole::label);
+    EXPECT_EQ(window.children_of<toolkit::Label>(), (std::vector<toolkit::Label*>{&first, &second}));
+    EXPECT_EQ(window.children_of<toolkit::Button>(), std::vector<toolkit::Button*>{&button});
+    EXPECT_EQ(window.children_of<toolkit::RadioButton>(), std::vector<toolkit::RadioButton*>{&radio});
+    EXPECT_EQ(window.children_of<toolkit::Group>(), std::vector<toolkit::Group*>{&group});
+    EXPECT_TRUE(window.children_of<toolkit::Canvas>().empty());
+
+    // The button and the second label have the same text: each lookup finds its own type's.
+    const auto has_text = [](const wchar_t* text) {
+        return [text](const auto& w) { return w.text() == text; };
+    };
+    EXPECT_EQ(window.find<toolkit::Label>(has_text(L"启动脚本")), &second);
+    EXPECT_EQ(window.find<toolkit::Button>(has_text(L"启动脚本")), &button);
+    EXPECT_EQ(window.find<toolkit::Label>(has_text(L"鼠标左键")), nullptr);
+    EXPECT_EQ(toolkit::as<toolkit::RadioButton>(static_cast<toolkit::Widget*>(&radio)), &radio);
+    EXPECT_EQ(toolkit::as<toolkit::Button>(static_cast<toolkit::Widget*>(&radio)), nullptr);
+}
+
 TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
     toolkit::MainWindow window;
     toolkit::TextVar editable, fixed;
     fixed.set(L"X");
-    auto& time = window.add_entry(&editable, false, toolkit::Style::primary);
-    auto& hotkey = window.add_entry(&fixed, true, toolkit::Style::primary);
+    auto& time = window.add_entry(&editable, toolkit::EntryState::editable, toolkit::Style::primary);
+    auto& hotkey = window.add_entry(&fixed, toolkit::EntryState::read_only, toolkit::Style::primary);
     time.place(0, 0, 80, 28);
     hotkey.place(0, 40, 80, 28);
     SendMessageW(time.handle(), WM_CHAR, L'5', 0);
@@ -243,7 +270,7 @@ TEST(Controls, TypingIntoAnEditableFieldChangesItsVariableReadOnlyRefuses) {
 TEST(Controls, KeyPressHandlerRunsForKeyDownsOfTheField) {
     toolkit::MainWindow window;
     toolkit::TextVar var;
-    auto& entry = window.add_entry(&var, true, toolkit::Style::primary);
+    auto& entry = window.add_entry(&var, toolkit::EntryState::read_only, toolkit::Style::primary);
     int presses = 0;
     entry.on_key_press([&] { ++presses; });
     SendMessageW(entry.handle(), WM_KEYDOWN, 'A', 0);
@@ -281,13 +308,13 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
     toolkit::MainWindow window;
     window.show();
     toolkit::Image image(assets(L"picture.png"));
-    auto& canvas = window.add_canvas(65, 65, -3, toolkit::Cursor::arrow);
+    auto& canvas = window.add_canvas(65, 65, toolkit::Cursor::arrow);
     canvas.place(10, 10);
     canvas.add_image(image, 29, 29);
     canvas.add_rectangle(2, 2, 55, 55, toolkit::colour_from_name(L"grey"));
     ASSERT_EQ(canvas.items().size(), 2u);
-    EXPECT_EQ(canvas.items()[0].kind, toolkit::Canvas::Item::Kind::image);
-    EXPECT_EQ(canvas.items()[1].kind, toolkit::Canvas::Item::Kind::rectangle);
+    EXPECT_TRUE(std::holds_alternative<toolkit::Canvas::ImageItem>(canvas.items()[0]));
+    EXPECT_TRUE(std::holds_alternative<toolkit::Canvas::RectangleItem>(canvas.items()[1]));
     EXPECT_DOUBLE_EQ(canvas.requested().width, 65);
     UpdateWindow(canvas.handle());
 
@@ -301,7 +328,7 @@ TEST(Canvas, DrawsItsItemsInOrderAndShowsTheImageByReference) {
 
 TEST(Canvas, DestroyingAnImageTakesItOffTheCanvas) {
     toolkit::MainWindow window;
-    auto& canvas = window.add_canvas(48.5, 48.5, -3, toolkit::Cursor::target);
+    auto& canvas = window.add_canvas(48.5, 48.5, toolkit::Cursor::target);
     {
         toolkit::Image image(assets(L"key.png"));
         canvas.add_image(image, 23, 23);

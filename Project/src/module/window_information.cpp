@@ -34,7 +34,8 @@ constexpr std::chrono::milliseconds drag_patience{20};
 
 // Stretches a picture to a square of side pixels, whatever its proportions, and writes it as PNG.
 void write_square_copy(const std::wstring& from, const std::wstring& to, int side) {
-    platform::write_png(to, platform::resize(platform::read_image_file(from), side, side), true);
+    platform::write_png(to, platform::resize(platform::read_image_file(from), side, side),
+                        platform::Alpha::kept);
 }
 
 // The user sees at once which of several nested windows the fields describe. The frame is no step of
@@ -90,8 +91,9 @@ void window_information_module() {
 
     const toolkit::colour grey = toolkit::colour_from_name(L"grey");
 
-    // The canvas items are in layout units like everything else; the toolkit takes pixels.
-    toolkit::Canvas& finder = frame.add_canvas(48.5 * rate, 48.5 * rate, -3, toolkit::Cursor::target);
+    // The canvas items are in layout units like everything else; the toolkit takes pixels. Both
+    // canvases have a border of -3 pixels, which draws nothing: a canvas of the toolkit has none.
+    toolkit::Canvas& finder = frame.add_canvas(48.5 * rate, 48.5 * rate, toolkit::Cursor::target);
     finder.add_rectangle(2 * rate, 2 * rate, 42 * rate, 42 * rate, grey);
     write_square_copy(key_picture, key_copy, static_cast<int>(32 * rate));
     image_file = std::make_unique<toolkit::Image>(key_copy);
@@ -102,7 +104,7 @@ void window_information_module() {
     finder.on_drag_end([] { pointer_frame.reset(); });
     finder_canvas = &finder;
 
-    toolkit::Canvas& icon = frame.add_canvas(65 * rate, 65 * rate, -3, toolkit::Cursor::arrow);
+    toolkit::Canvas& icon = frame.add_canvas(65 * rate, 65 * rate, toolkit::Cursor::arrow);
     write_square_copy(placeholder_picture, placeholder_copy, static_cast<int>(44 * rate));
     image_file2 = std::make_unique<toolkit::Image>(placeholder_copy);
     icon.add_image(*image_file2, 29 * rate, 29 * rate);
@@ -162,7 +164,8 @@ void get_exe_icon(const std::wstring& exe_path) {
             logic::rgb_from_bgrx(captured.bgra, captured.width, captured.height);
         if (!picture) throw std::runtime_error("get_exe_icon: the display's bitmap is not 32 bits per pixel");
         const int side = static_cast<int>(44 * rate);
-        platform::write_png(icon_file, platform::resize(*picture, side, side), false, drag_patience);
+        platform::write_png(icon_file, platform::resize(*picture, side, side), platform::Alpha::dropped,
+                            drag_patience);
         image_file2->load(icon_file, drag_patience);
         return;
     } catch (...) {
