@@ -107,13 +107,8 @@ class FinderAsTarget : public testing::Test {
 
     // A real press on the finder, which begins a drag.
     static void press_on_finder() {
-        const POINT start = support::center_of(finder());
-        support::move_pointer(start);
-        ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, 5000ms))
-            << "the pointer did not arrive";
-        support::press_left();
-        ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, 5000ms))
-            << "a real press on the finder did not begin a drag";
+        const std::optional<std::string> missed = support::press_to_capture(finder());
+        ASSERT_FALSE(missed) << "a real press on the finder did not begin a drag: " << *missed;
     }
 
     support::ScratchDir scratch_;

@@ -84,12 +84,8 @@ class Drag : public testing::Test {
 
     // Presses the left button on the finder and waits until the finder holds the mouse.
     void press_on_finder() {
-        const POINT start = support::center_of(finder());
-        support::move_pointer(start);
-        ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, milliseconds(5000)));
-        support::pump_messages();
-        support::press_left();
-        ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, milliseconds(5000)));
+        const std::optional<std::string> missed = support::press_to_capture(finder());
+        ASSERT_FALSE(missed) << "a press on the finder did not begin a drag: " << *missed;
     }
 
     // Moves the held pointer to `to` in steps; at every step the picker has shown the new position,

@@ -177,12 +177,8 @@ class StandardControls : public testing::TestWithParam<ControlCase> {
 
     // Drags from the finder onto the control and releases there, as a user picks a window.
     void pick(HWND control) {
-        const POINT start = support::center_of(finder());
-        support::move_pointer(start);
-        ASSERT_TRUE(support::wait_until([&] { return pointer_at(start); }, 5000ms));
-        support::press_left();
-        ASSERT_TRUE(support::wait_until([] { return GetCapture() == finder(); }, 5000ms))
-            << "a press on the finder did not begin a drag";
+        const std::optional<std::string> missed = support::press_to_capture(finder());
+        ASSERT_FALSE(missed) << "a press on the finder did not begin a drag: " << *missed;
         support::move_pointer(support::center_of(control));
         ASSERT_TRUE(support::wait_until([&] { return Store::hwnd.load() == control; }, 5000ms))
             << "the drag did not make the control the target";

@@ -218,6 +218,12 @@ inline void press_left() {
 inline void release_left() {
     release(Button::left);
 }
+// A real press of the left button at the middle of window, a window of this thread that takes the
+// mouse when pressed (a drag source), held until the window holds the mouse. Under Wine a press sent
+// after a move may still land where the pointer was (a window under the old point hands the system
+// that point late): the button then comes up and the press is made again, as a user presses again,
+// up to three times. Nothing once the window holds the mouse; otherwise what the last press met.
+std::optional<std::string> press_to_capture(HWND window);
 // Moves to point (as move_pointer), presses and releases.
 void click(POINT point, Button button = Button::left, const ClickLog* under = nullptr);
 // Presses at from, moves to to in steps equal moves (each as move_pointer), releases there.

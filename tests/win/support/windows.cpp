@@ -1,9 +1,11 @@
 // Finding and reading windows, real input through SendInput, and GDI handle counts.
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "Project/logic/utf8.h"
 #include "Project/platform/error.h"
 #include "tests/win/support/support.h"
 
@@ -240,6 +242,30 @@ void move_pointer(POINT point, const ClickLog* under) {
     if (!taken)
         throw std::runtime_error("the click target took no mouse move at " + where() + " within " +
                                  std::to_string(pointer_bound.count()) + " ms");
+}
+
+std::optional<std::string> press_to_capture(HWND window) {
+    const POINT at = center_of(window);
+    std::string met;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        move_pointer(at);
+        pump_messages();
+        press_left();
+        if (wait_until([&] { return GetCapture() == window; }, milliseconds(2000))) return std::nullopt;
+        POINT now{};
+        GetCursorPos(&now);
+        const HWND under = WindowFromPoint(now);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(under, &pid);
+        met = "the press at " + std::to_string(now.x) + "," + std::to_string(now.y) + " met window " +
+              std::to_string(reinterpret_cast<std::uintptr_t>(under)) + " (class " +
+              logic::to_utf8(class_name(under)) + ", process " + std::to_string(pid) + "), the capture " +
+              std::to_string(reinterpret_cast<std::uintptr_t>(holding_the_mouse())) + ", after " +
+              std::to_string(attempt + 1) + " presses";
+        release_left();
+        pump_messages();
+    }
+    return met;
 }
 
 void press(Button button) {
