@@ -94,14 +94,16 @@ TEST(WindowQuery, EveryQueryOfADestroyedWindowFails) {
 }
 
 TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
-    // An out-of-the-way spot, topmost, so that windows of tests running beside this one stay clear.
-    const auto parent = make_window(L"parent", 913, 587, 300, 200);
+    // An out-of-the-way spot, topmost, so that windows of tests running beside this one stay clear:
+    // none of the others' fixed places, the frame test's below included.
+    const int left = 600, top = 790;
+    const auto parent = make_window(L"parent", left, top, 300, 200);
     HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 100, 50, 80, 40,
                                  parent.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(child, nullptr);
     // Over the child (client 100..180 x 50..90 of a frameless window), then beside it.
-    EXPECT_EQ(platform::window_from_point({913 + 140, 587 + 70}), child);
-    EXPECT_EQ(platform::window_from_point({913 + 20, 587 + 20}), parent.get());
+    EXPECT_EQ(platform::window_from_point({left + 140, top + 70}), child);
+    EXPECT_EQ(platform::window_from_point({left + 20, top + 20}), parent.get());
 }
 
 // The frame the finder shows around a window is never what WindowFromPoint finds, on its border as
