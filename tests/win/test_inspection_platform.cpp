@@ -118,7 +118,15 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     ASSERT_NE(child, nullptr);
     const HWND focus = GetFocus();
     const HWND active = GetActiveWindow();
-    const HWND next_before = GetWindow(framed.get(), GW_HWNDNEXT);
+    // The next window of this thread below the framed one: the windows that the tests running
+    // beside this one open anywhere on the display come between them in the z-order.
+    const auto next_own = [](HWND window) {
+        do
+            window = GetWindow(window, GW_HWNDNEXT);
+        while (window != nullptr && GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId());
+        return window;
+    };
+    const HWND next_before = next_own(framed.get());
 
     toolkit::ScreenFrame frame;
     const platform::rect around{913, 587, 913 + 240, 587 + 160};
@@ -153,7 +161,7 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     EXPECT_EQ(GetFocus(), focus);
     EXPECT_EQ(GetActiveWindow(), active);
     EXPECT_NE(GetForegroundWindow(), frame.handle());
-    EXPECT_EQ(GetWindow(framed.get(), GW_HWNDNEXT), next_before) << "the framed window moved in the z-order";
+    EXPECT_EQ(next_own(framed.get()), next_before) << "the framed window moved in the z-order";
     const LONG_PTR ex_style = GetWindowLongPtrW(frame.handle(), GWL_EXSTYLE);
     EXPECT_EQ(ex_style & (WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE),
               WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE);
