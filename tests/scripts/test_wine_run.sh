@@ -15,9 +15,10 @@ mkdir -p "$work/bin"
 # does so the first time only; where prints the display and the prefix it was given.
 cat >"$work/bin/wine" <<'STAND_IN'
 #!/bin/sh
+# As Wine's start.exe says it: on standard output, the second line ending in a carriage return.
 refuse() {
-    echo 'Application could not be started, or no application associated with the specified file.' >&2
-    echo 'ShellExecuteEx failed: Internal error.' >&2
+    echo 'Application could not be started, or no application associated with the specified file.'
+    printf 'ShellExecuteEx failed: Internal error.\r\n\n'
     exit 1
 }
 case $1 in
@@ -31,6 +32,16 @@ starts-second-time)
     [ "$(wc -l <"$KESTROVA_TEST_STARTS")" -ge 2 ] || refuse
     echo '[  PASSED  ] 1 test.' ;;
 where) echo "$DISPLAY $WINEPREFIX" ;;
+server-crash-ends | server-crash-waits)
+    # The first start ends the prefix's server under it, as a crash does, and then ends at once with no
+    # result or waits for good; the next one passes.
+    echo x >>"$KESTROVA_TEST_STARTS"
+    if [ "$(wc -l <"$KESTROVA_TEST_STARTS")" -lt 2 ]; then
+        kill "$KESTROVA_TEST_SERVER"
+        [ "$1" = server-crash-ends ] || exec sleep 60
+        exit 0
+    fi
+    echo '[  PASSED  ] 1 test.' ;;
 esac
 STAND_IN
 chmod +x "$work/bin/wine"
@@ -106,6 +117,34 @@ run where DISPLAY=:9 WINEPREFIX=/prefixes/main KESTROVA_DESKTOP_DIR="$work/deskt
 [ "$out" = ":9 /prefixes/main" ] || fail "where: a test without a desktop ran on '$out'"
 run where DISPLAY=:9 WINEPREFIX=/prefixes/main KESTROVA_DESKTOP_DIR="$work/desktops" CTEST_RESOURCE_GROUP_0_DESKTOP=id:7,slots:1
 [ "$status" = 125 ] && [ -z "$out" ] || fail "where: an unknown desktop gave status $status, output '$out'"
+
+# A program whose Wine server crashed under it is run once more, whether it ended at once with no result
+# or waited for good. The server stands in as a process named wineserver working in the prefix's
+# server folder, named after the prefix's device and inode in hexadecimal as Wine names it.
+mkdir -p "$work/prefix" "$work/server-bin"
+cp "$(command -v sleep)" "$work/server-bin/wineserver"
+read -r device inode < <(stat -c '%d %i' "$work/prefix")
+server_dir=$work/wine-tmp/$(printf 'server-%x-%x' "$device" "$inode")
+mkdir -p "$server_dir"
+for mode in server-crash-ends server-crash-waits; do
+    (cd "$server_dir" && exec "$work/server-bin/wineserver" 600) &
+    server=$!
+    for _ in $(seq 100); do
+        [ "$(readlink "/proc/$server/cwd" 2>/dev/null)" = "$server_dir" ] &&
+            [ "$(cat "/proc/$server/comm" 2>/dev/null)" = wineserver ] && break
+        sleep 0.05
+    done
+    : >"$KESTROVA_TEST_STARTS"
+    run "$mode" WINEPREFIX="$work/prefix" KESTROVA_TEST_SERVER="$server" KESTROVA_RUN_BOUND=10
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    [ "$status" = 0 ] || fail "$mode: status $status, not 0"
+    [ "$(wc -l <"$KESTROVA_TEST_STARTS")" = 2 ] ||
+        fail "$mode: started $(wc -l <"$KESTROVA_TEST_STARTS") times, not twice"
+    [ "$out" = '[  PASSED  ] 1 test.' ] || fail "$mode: output '$out'"
+    grep -qxF "wine-run: the Wine server of $work/prefix ended while $mode ran (it crashed); run again on a new one" <<<"$err" ||
+        fail "$mode: no line saying it ran again: errors '$err'"
+done
 
 [ "$failures" -eq 0 ] || exit 1
 echo "wine-run: all checks passed"
