@@ -284,6 +284,18 @@ kestrova_hold_desktop() {
     fi
 }
 
+# The resource file that tells CTest of the desktops numbered NUMBER...: one slot each, since a desktop
+# holds one desktop test at a time (two on one display would catch each other's input).
+kestrova_desktops_json() {
+    local separator= number
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"desktop": ['
+    for number; do
+        printf '%s{"id": "%s", "slots": 1}' "$separator" "$number"
+        separator=', '
+    done
+    printf ']}]}\n'
+}
+
 # The processes that carry this run's mark (see kestrova_mark_run), but not this shell.
 kestrova_marked_processes() {
     [ -n "$kestrova_run_marked" ] && [ -n "${KESTROVA_RUN:-}" ] || return 0

@@ -203,6 +203,38 @@ in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix faile
 [ ! -e "$to/drive_c/windows/planted.txt" ] && [ "$(cat "$to/drive_c/windows/kernel32.dll")" = new ] ||
     fail "the copy was kept although the prefix was made again"
 
+# --- The desktops' resource file --------------------------------------------------------------------
+
+# CTest, given the file, runs at most one desktop test at a time on each desktop, and each on one of
+# them: six tests that each hold their desktop for a while, as many at once as CTest will.
+held=$work/held
+mkdir -p "$held" "$work/desktop-tests"
+cat >"$work/desktop-tests/CMakeLists.txt" <<'PROJECT'
+cmake_minimum_required(VERSION 3.16)
+project(desktop_slots NONE)
+enable_testing()
+foreach(n RANGE 1 6)
+  add_test(NAME hold-${n} COMMAND sh -c [=[
+    d=${CTEST_RESOURCE_GROUP_0_DESKTOP#id:}
+    d=${d%%,*}
+    echo "$d" >>"$HELD/ran"
+    mkdir "$HELD/busy-$d" 2>/dev/null || echo "$d" >>"$HELD/overlaps"
+    sleep 0.5
+    rmdir "$HELD/busy-$d" 2>/dev/null || true
+  ]=])
+  set_tests_properties(hold-${n} PROPERTIES RESOURCE_GROUPS desktop:1 ENVIRONMENT HELD=${HELD})
+endforeach()
+PROJECT
+in_common kestrova_desktops_json 1 2 >"$work/desktops.json"
+if cmake -S "$work/desktop-tests" -B "$work/desktop-tests/build" -DHELD="$held" >/dev/null &&
+    ctest --test-dir "$work/desktop-tests/build" -j 6 --resource-spec-file "$work/desktops.json" >"$work/ctest.out" 2>&1; then
+    [ ! -s "$held/overlaps" ] ||
+        fail "two desktop tests ran at once on desktop $(sort -u "$held/overlaps" | tr '\n' ' ')($(cat "$work/desktops.json"))"
+    [ "$(wc -l <"$held/ran")" = 6 ] && ! grep -qvx '[12]' "$held/ran" || fail "the desktop tests ran on '$(tr '\n' ' ' <"$held/ran")', not on desktops 1 and 2"
+else
+    fail "the desktop tests did not run with the resource file: $(tail -n 5 "$work/ctest.out")"
+fi
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures checks failed"
     exit 1
