@@ -15,6 +15,7 @@
 #include "Project/gui/gui.h"
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
+#include "Project/platform/precise_wait.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
 #include "tests/win/support/program.h"
@@ -392,6 +393,54 @@ INSTANTIATE_TEST_SUITE_P(HandlingTimes, AnsweredPress, testing::Values(30, 1000)
                          [](const testing::TestParamInfo<int>& info) {
                              return std::to_string(info.param) + "ms";
                          });
+
+// A press given up on while its window still handles it (another window was picked meanwhile) is
+// answered inside one of the waits between the next target's pairs: the answer wakes that wait, its
+// release follows at once, and the wait still ends when its interval does, not an interval after the
+// answer. The second target is picked 40 ms into the first one's handling, so that the answer comes
+// about 40 ms before a wait's end: a wait that slept on through its tenth of a second, or began its
+// interval anew, would be seen.
+TEST_F(ClickEngine, APressAnsweredDuringAWaitIsReleasedAtOnceAndTheWaitKeepsItsEnd) {
+    ClickTargetOptions options;
+    options.title = L"answered during a wait";
+    options.first_press_loop = 1500ms;
+    ClickTarget& first = make_target(options);
+    ClickTarget& second = make_target(beside(L"clicked while the first handles its press"));
+    aim(first);
+    start(L"0.5");
+    ASSERT_TRUE(first.log().wait_for_count(1, first_click));
+    const std::int64_t pressed = first.log().entries().front().qpc;
+    support::wait_until([&] { return seconds(first, platform::performance_counter() - pressed) >= 0.04; },
+                        1000ms);
+    aim(second);
+    ASSERT_TRUE(first.log().wait_for_count(3, options.first_press_loop + 3s))
+        << "no release after the handling";
+    const std::int64_t released = first.log().entries()[2].qpc;
+    const auto after_release = [&] {
+        const std::vector<ClickEntry> down = presses(second.log().entries());
+        return std::find_if(down.begin(), down.end(),
+                            [&](const ClickEntry& e) { return e.qpc > released; }) != down.end();
+    };
+    ASSERT_TRUE(support::wait_until(after_release, 3s)) << "the second target got no press after the release";
+    method::clear_cycle_click();
+    ASSERT_TRUE(wait_quiet(second, quiet_after_stop));
+
+    const std::vector<ClickEntry> entries = first.log().entries();
+    ASSERT_EQ(entries.size(), 3u);
+    ASSERT_EQ(entries[1].message, support::click_log_loop_end);
+    ASSERT_EQ(entries[2].message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_LT(seconds(first, entries[2].qpc - entries[1].qpc), 0.025)
+        << "the release came " << seconds(first, entries[2].qpc - entries[1].qpc)
+        << " s after the press was handled: the answer did not end the wait";
+    const std::vector<ClickEntry> down = presses(second.log().entries());
+    const auto next =
+        std::find_if(down.begin(), down.end(), [&](const ClickEntry& e) { return e.qpc > released; });
+    ASSERT_NE(next, down.end());
+    ASSERT_NE(next, down.begin()) << "the second target got no press before the first one's answer";
+    const double gap = seconds(second, next->qpc - std::prev(next)->qpc);
+    EXPECT_LT(gap, 0.5 + 0.15) << "the second's press after the answer came " << gap
+                               << " s after the one before: the wait began its interval again";
+}
 
 // A late release opens trouble of its own: the first target's press runs a loop (a dialog) while a second
 // target is picked and clicked; when the loop ends, the press is answered and its release sent, and the

@@ -90,6 +90,35 @@ TEST(LongWait, IsWaitedOutNotCutShort) {
         EXPECT_FALSE(returned[i]->load()) << long_waits[i];
 }
 
+// The wait that also looks for sent messages ends when one is sent to its thread, with true, and
+// otherwise when its time has passed, with false. Sent again and again until the wait has ended, since
+// the first may come before the wait begins.
+TEST(WaitOrSentMessage, EndsWithTrueWhenAMessageIsSentToTheThreadAndWithFalseWhenTheTimeHasPassed) {
+    platform::precise_waiter waiter;
+    EXPECT_FALSE(waiter.wait_or_sent_message(0.02)) << "no message was sent";
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    std::atomic<bool> ended{false};
+    std::thread sender([&] {
+        support::wait_until(
+            [&] {
+                SendNotifyMessageW(window, WM_NULL, 0, 0);
+                return ended.load();
+            },
+            10000ms);
+    });
+    const std::int64_t start = platform::performance_counter();
+    const bool woke = waiter.wait_or_sent_message(5.0);
+    const double waited = elapsed_since(start);
+    ended = true;
+    sender.join();
+    support::pump_messages();
+    DestroyWindow(window);
+    EXPECT_TRUE(woke) << "the wait went on for its " << waited << " s although messages were sent";
+    EXPECT_LT(waited, 2.5);
+}
+
 // Waking for an answer costs about a tenth of a pair under Wine: a send looks for the answer awake first.
 TEST(Sender, ATargetThatAnswersAtOnceIsWaitedForWithoutSleeping) {
     support::ClickTarget target;
@@ -184,8 +213,9 @@ TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
     std::atomic<DWORD> thread_id{0};
     std::thread owner([&] {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        for (const auto& [name, procedure] : {std::pair{L"KestrovaBusyTarget", &Fixture::target_procedure},
-                                              std::pair{L"KestrovaCaptureHolder", &Fixture::holder_procedure}}) {
+        for (const auto& [name, procedure] :
+             {std::pair{L"KestrovaBusyTarget", &Fixture::target_procedure},
+              std::pair{L"KestrovaCaptureHolder", &Fixture::holder_procedure}}) {
             WNDCLASSW c{};
             c.lpfnWndProc = procedure;
             c.hInstance = instance;
