@@ -82,6 +82,27 @@ TEST(Owners, ComIsLeftAtTheOwnersEndOnlyWhenTheOwnerEnteredIt) {
     EXPECT_EQ(kept, S_FALSE) << "an owner whose initialisation was refused left the thread's apartment";
 }
 
+// An owner whose initialisation was counted up (S_FALSE: the thread was in its apartment already)
+// counts it down again: once the thread's own initialisation is undone too, it has left COM and may
+// enter the other apartment.
+TEST(Owners, AnInitialisationCountedUpIsCountedDownAtTheOwnersEnd) {
+    HRESULT first = E_FAIL, counted = E_FAIL, other = E_FAIL;
+    std::thread([&] {
+        first = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        {
+            const platform::com_initialization com(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+            counted = com.result();
+        }
+        if (SUCCEEDED(first)) CoUninitialize();
+        other = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (SUCCEEDED(other)) CoUninitialize();
+    }).join();
+    EXPECT_EQ(first, S_OK);
+    EXPECT_EQ(counted, S_FALSE);
+    EXPECT_EQ(other, S_OK)
+        << "the thread is still in its apartment: the owner did not count its S_FALSE down";
+}
+
 TEST(Owners, MovableMemoryIsUnlockedAtTheLocksEnd) {
     const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, 64);
     ASSERT_NE(memory, nullptr);
