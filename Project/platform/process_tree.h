@@ -2,7 +2,8 @@
 //
 // Tested in tests/win/desktop_control.cpp, with real chains of tests/win/fixtures/process_tree.cpp:
 // KillTree.EndsThePickedProcessAndItsDescendantsAndNothingElse, Kill.ASlowTaskkillLeavesTheWindowAnswering
-// and Kill.ATaskkillThatWorksLeavesTheToolNothingToEnd; the search itself in
+// and Kill.ATaskkillThatWorksLeavesTheToolNothingToEnd, and in tests/win/test_control_actions.cpp
+// (EndProcessTree.ACallerInTheTreeEndsTheRestAndThenItself); the search itself in
 // tests/host/test_process_tree.cpp (see logic/process_tree.h).
 #pragma once
 #include "Project/platform/process_info.h"

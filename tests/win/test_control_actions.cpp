@@ -1,5 +1,5 @@
 // The control actions that need no answer and move no focus: pinning the main window, and opening
-// the folder of the target's executable.
+// the folder of the target's executable; and the end of a process tree that holds the process ending it.
 #include <gtest/gtest.h>
 
 #include "Project/method/target_actions.h"
@@ -124,6 +124,19 @@ TEST(OpenFolder, FailingOpenStaysSilent) {
     EXPECT_EQ(out.finish(), "C:\\tools\n");
     EXPECT_EQ(OpenRecorder::opened.size(), 1u);
     start_afresh();
+}
+
+// The tool may be in the tree it ends (a user who picked a window of the program that started it):
+// it ends itself last. The middle one of a chain of three ends the first one's tree; the third comes
+// after it in the tree and is ended too, and the middle one by its own call, not by returning from it.
+TEST(EndProcessTree, ACallerInTheTreeEndsTheRestAndThenItself) {
+    control_test::ProcessTree tree(2, 1);
+    tree.let_the_ender_go();
+    EXPECT_TRUE(tree.all_end_within(support::milliseconds(20000)))
+        << "a process of the tree still runs: the caller ended itself before it";
+    const std::vector<DWORD> codes = tree.exit_codes();
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 1u), 3)
+        << "every process of the tree, the caller too, is ended";
 }
 
 } // namespace

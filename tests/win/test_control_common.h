@@ -130,10 +130,11 @@ struct StartRecorder {
 
 // process_tree.exe started with a depth: a process, its child, its grandchild and so on, each waiting
 // to be ended. The constructor returns once every process of the chain runs; whatever still runs at the
-// end is ended.
+// end is ended. With an ender, the process of that depth ends the whole tree, itself in it, once told
+// to (let_the_ender_go).
 class ProcessTree {
   public:
-    explicit ProcessTree(int depth) {
+    explicit ProcessTree(int depth, std::optional<int> ender = std::nullopt) {
         static std::atomic<unsigned> counter{0};
         folder_ = std::filesystem::temp_directory_path() /
                   (L"kestrova-tree-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
@@ -141,6 +142,7 @@ class ProcessTree {
         std::filesystem::create_directories(folder_);
         support::ProcessOptions options;
         options.arguments = {std::to_wstring(depth), folder_.wstring()};
+        if (ender) options.arguments.push_back(std::to_wstring(*ender));
         root_ = std::make_unique<support::Process>(support::fixture_path(L"process_tree"), options);
         std::vector<DWORD> ids;
         const bool started = support::wait_until(
@@ -172,6 +174,16 @@ class ProcessTree {
     ProcessTree& operator=(const ProcessTree&) = delete;
 
     DWORD root_id() const noexcept { return root_->pid(); }
+    void let_the_ender_go() const { std::ofstream(folder_ / L"end").put('\n'); }
+    // The exit codes of the processes of the chain that have ended.
+    std::vector<DWORD> exit_codes() const {
+        std::vector<DWORD> codes;
+        for (const auto& member : members_) {
+            DWORD code = STILL_ACTIVE;
+            if (GetExitCodeProcess(member.get(), &code) && code != STILL_ACTIVE) codes.push_back(code);
+        }
+        return codes;
+    }
     // Whether every process of the chain has ended within timeout.
     bool all_end_within(milliseconds timeout) const {
         return support::wait_until(
