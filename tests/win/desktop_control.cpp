@@ -136,6 +136,55 @@ INSTANTIATE_TEST_SUITE_P(
         QuestionCase{"no_target", Picked::nothing, L"", L"尚未选取目标窗口，不会结束任何程序。"}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// The line under a question's message, shown by the toolkit's box itself: where the system's face has
+// the text's glyphs (ASCII alone, and on Windows Chinese too) as much as where it needs another face.
+// Under the line the box keeps the space the system leaves under its message, the line's own gap
+// above it aside.
+struct LineCase {
+    const char* label;
+    std::wstring message;
+    std::wstring detail;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class QuestionLine : public TargetReset, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(QuestionLine, IsShownUnderTheMessageWithTheSystemsSpaceBelowIt) {
+    const LineCase& c = GetParam();
+    LONG plain_space = -1;
+    {
+        BoxAnswer answer(IDNO, c.message);
+        toolkit::ask_yes_no(L"提示", c.message, toolkit::Question::warning);
+        ASSERT_TRUE(answer.answered());
+        ASSERT_TRUE(answer.message_shown());
+        plain_space = answer.layout().buttons_top - answer.layout().message_bottom;
+    }
+    BoxAnswer answer(IDNO, c.message);
+    toolkit::ask_yes_no(L"提示", c.message, toolkit::Question::warning, c.detail);
+    ASSERT_TRUE(answer.answered());
+    ASSERT_EQ(answer.other_texts(), std::vector<std::wstring>{c.detail}) << "the line is not there";
+    EXPECT_EQ(answer.other_texts_problems(), "");
+    const BoxAnswer::Layout& shown = answer.layout();
+    const auto [top, bottom] = shown.others.front();
+    const LONG gap_above = top - shown.message_bottom;
+    const LONG space_below = shown.buttons_top - bottom;
+    EXPECT_GT(gap_above, 0) << "the line touches the message";
+    EXPECT_GE(space_below, plain_space)
+        << "under the line " << space_below << " pixels, under the message alone " << plain_space
+        << ", with a gap of " << gap_above << " above the line: the room made for it lacks its gap";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QuestionLine,
+    ::testing::Values(LineCase{"ascii_in_the_systems_face", L"Close the process?",
+                               L"notepad.exe and what it started end."},
+                      LineCase{"chinese", L"是否关闭该进程？",
+                               L"notepad.exe（进程 ID 42）及其启动的程序将被强制结束，未保存的内容会丢失。"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 // The box of the question as it comes up, read from another thread: its default button and its icon;
 // then Enter is pressed in it, as a user who answers with the keyboard alone does.
 struct EnterInTheBox {

@@ -365,10 +365,22 @@ class BoxAnswer {
         return other_texts_problems_;
     }
 
+    // Where the box showed them, in its client coordinates: the message's bottom, each other text's top
+    // and bottom (in the order of other_texts) and the buttons' top; -1 where there was none.
+    struct Layout {
+        LONG message_bottom = -1;
+        std::vector<std::pair<LONG, LONG>> others;
+        LONG buttons_top = -1;
+    };
+    const Layout& layout() {
+        join();
+        return layout_;
+    }
+
   private:
     void read_detail(HWND box, HWND message) {
         other_texts_.clear();
-        std::vector<std::pair<LONG, std::wstring>> found;
+        std::vector<std::pair<RECT, std::wstring>> found;
         std::string problems;
         RECT client{};
         GetClientRect(box, &client);
@@ -383,7 +395,7 @@ class BoxAnswer {
             const std::wstring text = support::window_text(child);
             if (text.empty()) continue;
             const RECT r = in_box(child);
-            found.emplace_back(r.top, text);
+            found.emplace_back(r, text);
             if (r.left < 0 || r.right > client.right || r.bottom > client.bottom)
                 problems += " outside the box;";
             if (message != nullptr && r.top < in_box(message).bottom) problems += " not below the message;";
@@ -393,9 +405,19 @@ class BoxAnswer {
                                 ", their top " + std::to_string(in_box(button).top) + ");";
             if (!readable(child, text)) problems += " not drawn whole with its glyphs;";
         }
-        std::sort(found.begin(), found.end());
-        for (auto& [top, text] : found)
+        std::sort(found.begin(), found.end(),
+                  [](const auto& a, const auto& b) { return a.first.top < b.first.top; });
+        layout_ = {};
+        if (message != nullptr) layout_.message_bottom = in_box(message).bottom;
+        for (auto& [r, text] : found) {
             other_texts_.push_back(std::move(text));
+            layout_.others.emplace_back(r.top, r.bottom);
+        }
+        for (const int id : {IDYES, IDNO})
+            if (HWND button = GetDlgItem(box, id); button != nullptr)
+                layout_.buttons_top = layout_.buttons_top < 0
+                                          ? in_box(button).top
+                                          : std::min(layout_.buttons_top, in_box(button).top);
         other_texts_problems_ = problems;
     }
 
@@ -464,6 +486,7 @@ class BoxAnswer {
     std::atomic<bool> message_readable_{false};
     std::vector<std::wstring> other_texts_;
     std::string other_texts_problems_;
+    Layout layout_;
 };
 
 // The main window with its builder, as start-up leaves them, and the panel built on it.
