@@ -71,6 +71,9 @@ class Controls {
 struct Report {
     std::vector<const ClickEntry*> presses, releases;
     int posted_releases = 0;
+    // Pairs that a move of the real pointer, or its leaving, reached between the press and the release:
+    // the control took them for the pointer's own, as it takes them from a user's mouse.
+    int pairs_the_pointer_reached = 0;
     std::map<std::pair<UINT, std::uint64_t>, int> reported; // (message, code) -> times
     int count(UINT message, std::uint64_t code) const {
         const auto it = reported.find({message, code});
@@ -79,7 +82,7 @@ struct Report {
     std::string describe() const {
         std::ostringstream out;
         out << presses.size() << " presses, " << releases.size() << " releases (" << posted_releases
-            << " posted); reported:";
+            << " posted), " << pairs_the_pointer_reached << " reached by the pointer; reported:";
         for (const auto& [key, times] : reported)
             out << " 0x" << std::hex << key.first << "/" << std::dec << static_cast<std::int64_t>(key.second)
                 << " x" << times;
@@ -89,17 +92,26 @@ struct Report {
 
 Report report_of(const std::vector<ClickEntry>& entries, StandardControl id) {
     Report r;
+    bool pressed = false, reached = false;
     for (const ClickEntry& e : entries) {
         if (static_cast<StandardControl>(e.window) != id) continue;
         switch (e.message) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
             r.presses.push_back(&e);
+            pressed = true;
+            reached = false;
             break;
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
             r.releases.push_back(&e);
             if (e.lparam == 0) ++r.posted_releases;
+            if (pressed && reached) ++r.pairs_the_pointer_reached;
+            pressed = false;
+            break;
+        case WM_MOUSEMOVE:
+        case WM_MOUSELEAVE:
+            reached = reached || pressed;
             break;
         default:
             ++r.reported[{e.message, e.wparam}];
@@ -213,9 +225,15 @@ TEST_P(StandardControls, ActsAsClickedOncePerPairWithoutDragOrRepeat) {
                             support::center_of(control)};
     constexpr std::size_t pairs = 6;
     const auto presses = [&] { return report_of(controls_->log().entries(), c.control).presses.size(); };
+    const auto releases = [&] { return report_of(controls_->log().entries(), c.control).releases.size(); };
     for (std::size_t seen = presses(); seen < pairs;) {
         if (!support::wait_until([&] { return presses() > seen; }, 3s)) break;
         seen = presses();
+        // Once the pair is complete: a control takes a move that reaches it between the press and the
+        // release for the pointer's own (an up-down that sees the pointer leave its arrow ends its press
+        // without the end of scroll). A release that never comes leaves the control holding the mouse
+        // as the pointer moves.
+        support::wait_until([&] { return releases() >= seen; }, 500ms);
         support::wait_until([] { return false; }, 80ms);
         support::move_pointer_again(points[seen % std::size(points)]);
     }
@@ -231,7 +249,11 @@ TEST_P(StandardControls, ActsAsClickedOncePerPairWithoutDragOrRepeat) {
     EXPECT_EQ(r.releases.size(), r.presses.size()) << "a release follows every press, once";
     const auto pressed = static_cast<int>(r.presses.size());
     if (!c.click.empty()) {
-        EXPECT_EQ(count_of(r, c.click), pressed) << "the control's own report of a click, once per pair";
+        // The pointer's move may still arrive late, inside a later pair, on a loaded machine: such a pair
+        // may end as the control ends a press the pointer has left.
+        EXPECT_LE(count_of(r, c.click), pressed) << "the control's own report of a click, once per pair";
+        EXPECT_GE(count_of(r, c.click), pressed - r.pairs_the_pointer_reached)
+            << "the control's own report of a click, once per pair the pointer left alone";
     }
     if (!c.step.empty()) {
         EXPECT_EQ(count_of(r, c.step), pressed) << "one step per click, none repeated";

@@ -27,6 +27,7 @@ enum class StandardControl : std::uint32_t {
 //   WM_CONTEXTMENU   for the control
 //   WM_xBUTTONDOWN, WM_xBUTTONUP  for the control: lparam 1 when sent to it, 0 when taken from the queue
 //                    (posted), whether this program's loop took it or a loop of the control's own
+//   WM_MOUSEMOVE, WM_MOUSELEAVE   given to the control (the real pointer's)
 // After a click of the tab control changed its selection, the second tab is selected again, so that
 // every click changes it.
 
