@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "Project/platform/handles.h"
 #include "tests/win/support/support.h"
@@ -130,23 +131,30 @@ struct painted_window {
         }
         return DefWindowProcW(window, message, wparam, lparam);
     }
+
+    // A visible popup of its own class at (0, y), painted once, with no paint counted yet.
+    static platform::unique_window make(const wchar_t* class_name, int y, HBRUSH background = nullptr) {
+        WNDCLASSEXW painted{};
+        painted.cbSize = sizeof painted;
+        painted.lpfnWndProc = procedure;
+        painted.hInstance = GetModuleHandleW(nullptr);
+        painted.hbrBackground = background;
+        painted.lpszClassName = class_name;
+        if (RegisterClassExW(&painted) == 0) return platform::unique_window();
+        platform::unique_window window(CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, class_name, L"",
+                                                       WS_POPUP | WS_VISIBLE, 0, y, 40, 40, nullptr, nullptr,
+                                                       painted.hInstance, nullptr));
+        if (window) UpdateWindow(window.get());
+        paints = with_dc = 0;
+        return window;
+    }
 };
 
 // Every BeginPaint takes a device context of the system's cache, and only EndPaint gives it back:
 // a paint that kept it would take another one next time, one more in the process's GDI table.
 TEST(Owners, EachPaintGivesItsDeviceContextBack) {
-    WNDCLASSEXW painted{};
-    painted.cbSize = sizeof painted;
-    painted.lpfnWndProc = painted_window::procedure;
-    painted.hInstance = GetModuleHandleW(nullptr);
-    painted.lpszClassName = L"KestrovaOwnersPainted";
-    ASSERT_NE(RegisterClassExW(&painted), 0);
-    const platform::unique_window window(
-        CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, painted.lpszClassName, L"",
-                        WS_POPUP | WS_VISIBLE, 0, 0, 40, 40, nullptr, nullptr, painted.hInstance, nullptr));
+    const platform::unique_window window = painted_window::make(L"KestrovaOwnersPainted", 0);
     ASSERT_TRUE(window);
-    UpdateWindow(window.get());
-    painted_window::paints = painted_window::with_dc = 0;
 
     const std::uint32_t before = support::gdi_handle_count();
     constexpr int rounds = 200;
@@ -160,6 +168,42 @@ TEST(Owners, EachPaintGivesItsDeviceContextBack) {
     EXPECT_EQ(painted_window::with_dc, painted_window::paints);
     EXPECT_LE(after, before + 5) << "device contexts of the paints were kept";
     EXPECT_FALSE(GetUpdateRect(window.get(), nullptr, FALSE));
+}
+
+// BeginPaint hides the caret before anything can fail, and only EndPaint shows it again, whether or not
+// BeginPaint gave a device context. A process whose table of GDI objects is full gets none: the paint's
+// region cannot be made (under Wine, its table's 65,536 entries; on Windows, the process's quota). The
+// caret is seen shown when its blink draws it, black on the white window.
+TEST(Owners, APaintGivesTheCaretBackEvenWithoutADeviceContext) {
+    const platform::unique_window window =
+        painted_window::make(L"KestrovaOwnersCaret", 60, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(CreateCaret(window.get(), nullptr, 8, 16));
+    ASSERT_TRUE(SetCaretPos(10, 10));
+    ASSERT_TRUE(ShowCaret(window.get()));
+    ASSERT_TRUE(InvalidateRect(window.get(), nullptr, FALSE));
+    {
+        std::vector<platform::unique_brush> filling;
+        for (;;) {
+            platform::unique_brush brush(CreateSolidBrush(RGB(1, 2, 3)));
+            if (!brush || filling.size() > 1'000'000) break;
+            filling.push_back(std::move(brush));
+        }
+        UpdateWindow(window.get());
+    }
+    ASSERT_GE(painted_window::paints, 1);
+    ASSERT_EQ(painted_window::with_dc, 0) << "BeginPaint gave a device context with the table full";
+    // A shown caret blinks: the pixel under it changes, and changes back. One that stays hidden leaves
+    // the pixel as it is (black, where the full table kept the caret from being erased).
+    const platform::window_dc dc(window.get());
+    const COLORREF first = GetPixel(dc.get(), 13, 17);
+    const bool changed = support::wait_until([&] { return GetPixel(dc.get(), 13, 17) != first; },
+                                             std::chrono::milliseconds(3000));
+    const bool back = changed && support::wait_until([&] { return GetPixel(dc.get(), 13, 17) == first; },
+                                                     std::chrono::milliseconds(3000));
+    DestroyCaret();
+    EXPECT_TRUE(changed && back) << "the caret stayed hidden after the paint (the pixel under it stayed "
+                                 << std::hex << first << ")";
 }
 
 } // namespace
