@@ -37,7 +37,18 @@ server-crash-ends | server-crash-waits)
     # result or waits for good; the next one passes.
     echo x >>"$KESTROVA_TEST_STARTS"
     if [ "$(wc -l <"$KESTROVA_TEST_STARTS")" -lt 2 ]; then
+        # The end comes between two of wine-run's looks at the server (a second apart, the first at
+        # the start), so that an end at once is seen by the look after the program, not by a look
+        # while it runs.
+        [ "$1" = server-crash-waits ] || sleep 0.3
+        # Gone before the program ends, as a crashed server is: a signal only begins its end.
         kill "$KESTROVA_TEST_SERVER"
+        for _ in $(seq 500); do
+            case $(sed -n 's/.*) \(.\).*/\1/p' "/proc/$KESTROVA_TEST_SERVER/stat" 2>/dev/null) in
+            '' | Z) break ;;
+            esac
+            sleep 0.01
+        done
         [ "$1" = server-crash-ends ] || exec sleep 60
         exit 0
     fi
