@@ -536,6 +536,10 @@ TEST(Road, TheHotkeyTogglesClickingWhileTheTargetHasTheFocusAndACapturedF2TakesI
         << testing::PrintToString(support::window_text(hotkey));
     EXPECT_FALSE(shown(tool.button(L"停止脚本"))) << "capturing another key raises no request";
 
+    // The watcher puts the captured key in force at its next poll cycle, 0.01 s on: an X released
+    // sooner still counts as the hotkey (seen, one run in four). Nothing outside the tool shows that
+    // cycle, so the test lets ten of them pass, for a loaded machine.
+    support::wait_until([] { return false; }, 100ms);
     // X no longer toggles: over many poll cycles of the watcher no start follows its release.
     ASSERT_TRUE(support::bring_to_front(target.hwnd()));
     support::tap('X');
