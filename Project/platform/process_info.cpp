@@ -121,7 +121,7 @@ process_list process_list::read() {
     if (query == nullptr) throw_last_error("GetProcAddress(NtQuerySystemInformation)");
 
     // The list is read at every pointer motion of a drag: start at the size that served last time.
-    thread_local std::size_t served = 64 * 1024;
+    thread_local std::size_t served = std::size_t{64} * 1024;
     process_list list;
     list.records_.resize(served);
     for (;;) {

@@ -121,8 +121,9 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         if (!reflect(message, wparam, lparam, result))
             result = window_access::message(*object, message, wparam, lparam);
     } catch (...) {
-        wchar_t what[48];
-        std::swprintf(what, std::size(what), L"the window message 0x%04X", message);
+        // Any message number fits: the count swprintf returns says nothing that could differ.
+        wchar_t what[48]{};
+        (void)std::swprintf(what, std::size(what), L"the window message 0x%04X", message);
         platform::debug_failure(what);
         // A window whose object could not be bound is not made; any other message the system handles
         // as if the object had not taken it.
