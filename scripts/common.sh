@@ -119,6 +119,8 @@ KESTROVA_WINE_PACKAGES=(wine wine64 fonts-wine xvfb xauth fonts-wqy-microhei
 KESTROVA_MINGW_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     mingw-w64-x86-64-dev googletest)
 KESTROVA_HOST_PACKAGES=(cmake ninja-build clang libclang-rt-14-dev googletest)
+# The second compiler of the Windows program and the analyser of the program's own code.
+KESTROVA_CLANG_PACKAGES=(clang clang-tidy)
 
 # The host tests link libFuzzer and the sanitizers; say so plainly if clang's runtimes are missing.
 kestrova_check_clang_runtimes() {
@@ -185,11 +187,15 @@ kestrova_wine_env() {
 # What the marker of a complete prefix says: the set-up's version, `wine --version` and the
 # architectures Wine's libraries are installed for.
 kestrova_prefix_stamp() {
-    local version architectures
+    local version architectures inf
     version=$(wine --version 2>/dev/null) || version=unknown
     architectures=$(dpkg-query -W -f='${db:Status-Status} ${Architecture}\n' libwine 2>/dev/null |
         awk '$1 == "installed" { print $2 }' | sort | tr '\n' ' ')
-    printf 'set-up %s\n%s\narchitectures %s\n' "$KESTROVA_PREFIX_VERSION" "$version" "${architectures% }"
+    # Wine updates a prefix, writing its DLLs again, when its wine.inf is newer than the prefix: then
+    # the prefix is made again instead, also when Wine's version reads the same.
+    inf=$(stat -c '%Y' "${KESTROVA_WINE_INF:-/usr/share/wine/wine.inf}" 2>/dev/null) || inf=unknown
+    printf 'set-up %s\n%s\narchitectures %s\nwine.inf %s\n' "$KESTROVA_PREFIX_VERSION" "$version" \
+        "${architectures% }" "$inf"
 }
 
 kestrova_prepare_prefix() {
@@ -249,6 +255,14 @@ kestrova_start_wineserver() {
 # A copy of the prefix $1 at $2 for a desktop of its own, made again whenever $1 was made again and
 # otherwise kept; its registry is the one of $1 each time, so that the copy starts where $1 does.
 # Needs the servers of both ended, so that their registries are on disk.
+# The copy shares with $1, through hard links, the files of drive_c that Wine writes only when it
+# makes or updates a prefix: its DLLs and programs, most of a prefix's size. Wine updates a prefix
+# only when its own files change, and then $1 is made again (the stamp names Wine's version and its
+# wine.inf) and the copy with it, so a shared file is never written. A test may put a file of its own
+# in place of one of them, which makes a new file under the old name and leaves the shared one as it
+# is. What Wine and the programs write as they run is the copy's own: the registry, the update stamp
+# and the other files at the top, and the users' folders. Where hard links cannot be made (the copy
+# on another file system), drive_c is copied whole.
 kestrova_copy_prefix() {
     local from=$1 to=$2 stamp
     stamp=$(
@@ -260,8 +274,18 @@ kestrova_copy_prefix() {
         cp -p "$from"/*.reg "$to/"
     else
         rm -rf "$to" "$to.part"
-        mkdir -p "$(dirname "$to")"
-        cp -a "$from" "$to.part"
+        mkdir -p "$to.part"
+        find "$from" -mindepth 1 -maxdepth 1 ! -name drive_c -exec cp -a -t "$to.part/" {} + || return 1
+        if [ -d "$from/drive_c" ]; then
+            if ! cp -al "$from/drive_c" "$to.part/drive_c" 2>/dev/null; then
+                rm -rf "$to.part/drive_c"
+                cp -a "$from/drive_c" "$to.part/drive_c"
+            fi
+            if [ -d "$from/drive_c/users" ]; then
+                rm -rf "$to.part/drive_c/users"
+                cp -a "$from/drive_c/users" "$to.part/drive_c/users"
+            fi
+        fi
         mv "$to.part" "$to"
         printf '%s\n' "$stamp" >"$to/.kestrova-copy"
     fi

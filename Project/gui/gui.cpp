@@ -187,12 +187,10 @@ void GUI::set_entry(const EntryTable& create_entry_component) {
         // A state key that is present counts, even when null: null makes the field editable.
         toolkit::EntryState entry_state = toolkit::EntryState::read_only;
         if (const Value* state = record.find("state")) {
-            if (state->is_null())
+            if (state->is_null() || (state->is_text() && state->text() == L"normal"))
                 entry_state = toolkit::EntryState::editable;
             else if (state->is_text() && state->text() == L"readonly")
                 entry_state = toolkit::EntryState::read_only;
-            else if (state->is_text() && state->text() == L"normal")
-                entry_state = toolkit::EntryState::editable;
             else
                 throw table_error(kind + ": unknown state");
         }

@@ -23,7 +23,7 @@ constexpr std::size_t exact_text_size = 1 + 309 + 1 + exact_fraction_digits + 8;
 double round_half_even_2(double x) {
     if (!std::isfinite(x) || x == 0.0) return x;
 
-    std::array<char, exact_text_size> buffer;
+    std::array<char, exact_text_size> buffer{};
     const double magnitude = std::fabs(x);
     const auto printed = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                        std::chars_format::fixed, exact_fraction_digits);

@@ -15,7 +15,7 @@ std::wstring widen(const char* first, const char* last) {
 }
 
 template <typename Number> std::wstring decimal(Number value) {
-    std::array<char, 24> buffer; // 20 digits and a sign at most
+    std::array<char, 24> buffer{}; // 20 digits and a sign at most
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return widen(buffer.data(), result.ptr);
 }
@@ -35,7 +35,7 @@ std::wstring double_text(double value) {
     if (std::isnan(value)) return L"nan";
     // The shortest form: the fewest significant digits that read back to the same double, laid
     // out fixed or with an exponent, whichever is shorter ("1e-07", "0.5", "1e+16", "-0").
-    std::array<char, 32> buffer; // "-2.2250738585072014e-308" is the longest, at 24
+    std::array<char, 32> buffer{}; // "-2.2250738585072014e-308" is the longest, at 24
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
     return widen(buffer.data(), result.ptr);
 }

@@ -5,6 +5,10 @@
 // each one atomic value. A run takes the click type and the interval once, when it begins, so a stop and
 // a new start that both fall inside one wait leave the run as it was. A stop is only a store, so the stop
 // button answers at once even while the worker waits for a target that is still handling a press.
+//
+// Tested in tests/win/test_click_engine.cpp (ClickEngine.*, ClickMessages.*, AnsweredPress.*,
+// LateRelease.*) and tests/win/test_click_wait.cpp (TroubleInTheRelease.*, LongInterval.*), with real
+// targets of other programs in tests/win/desktop_standard_controls.cpp and desktop_wine_programs.cpp.
 #include "Project/method/click_engine.h"
 
 #include <algorithm>

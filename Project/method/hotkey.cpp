@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "Project/logic/key_names.h"
+#include "Project/logic/scope_exit.h"
 #include "Project/method/click_engine.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/keyboard_hook.h"
@@ -42,9 +43,8 @@ InForce& in_force = *new InForce;
 // in and waits for it, or this reader sees the writer's new pointer.
 template <class Look> auto read_in_force(Look look) noexcept(noexcept(look(nullptr))) {
     in_force.readers.fetch_add(1, std::memory_order_seq_cst);
-    struct Leave {
-        ~Leave() { in_force.readers.fetch_sub(1, std::memory_order_release); }
-    } leave;
+    const logic::scope_exit leave(
+        []() noexcept { in_force.readers.fetch_sub(1, std::memory_order_release); });
     return look(in_force.current.load(std::memory_order_seq_cst));
 }
 

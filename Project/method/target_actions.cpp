@@ -57,7 +57,7 @@ constexpr unsigned long ending_grace_ms = 500;
 // What makes the end sure, on a thread of its own: taskkill differs from one system to the next (Wine's
 // knows no /T and refuses the whole request; on Windows, /IM takes an image name, never a path). So when
 // the runs are over and the picked process still runs, the tool ends it and its descendants itself.
-void make_sure_it_ends(std::vector<platform::process> runs, platform::process picked) noexcept {
+void make_sure_it_ends(const std::vector<platform::process>& runs, platform::process picked) noexcept {
     try {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(runs_limit_ms);
         for (const platform::process& run : runs) {

@@ -22,8 +22,9 @@ std::string describe(std::string_view call, unsigned long code, bool is_hresult)
             message.pop_back();
     }
 
-    char number[32];
-    snprintf(number, sizeof number, is_hresult ? "0x%08lX" : "%lu", code);
+    // Any DWORD fits, in either form: the count snprintf returns says nothing that could differ.
+    char number[32]{};
+    (void)snprintf(number, sizeof number, is_hresult ? "0x%08lX" : "%lu", code);
     std::string text(call);
     text += " failed (";
     text += number;

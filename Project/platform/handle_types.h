@@ -8,6 +8,8 @@
 #error "the program's handle types are those of STRICT <windows.h>: NO_STRICT contradicts them"
 #endif
 
+// The names are the system's, reserved as they are: they must match those of <windows.h>.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 struct HWND__;
 typedef HWND__* HWND;
 struct HDC__;
@@ -20,4 +22,5 @@ struct HBITMAP__;
 typedef HBITMAP__* HBITMAP;
 struct HICON__;
 typedef HICON__* HICON;
+// NOLINTEND(bugprone-reserved-identifier)
 struct tagDRAWITEMSTRUCT;

@@ -111,7 +111,7 @@ std::vector<std::uint8_t> read_whole_file(const std::wstring& path, std::chrono:
     if (code != 0) throw_file_error("CreateFileW", path, code);
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size)) throw_file_error("GetFileSizeEx", path, GetLastError());
-    constexpr LONGLONG largest = 256ll << 20; // far beyond any picture the tool reads
+    constexpr LONGLONG largest = 256LL << 20; // far beyond any picture the tool reads
     if (size.QuadPart > largest)
         throw error("read \"" + logic::to_utf8(path) + "\"", "larger than any picture the tool reads");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size.QuadPart));

@@ -169,7 +169,7 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
     };
     const std::int64_t start = performance_counter();
     const std::int64_t spin_end =
-        start + static_cast<std::int64_t>(answer_spin_seconds * performance_frequency());
+        start + static_cast<std::int64_t>(answer_spin_seconds * static_cast<double>(performance_frequency()));
     do {
         if (const auto result = finished()) {
             ++answered_awake_;

@@ -1,6 +1,9 @@
 // The precise wait: a waitable timer sleeps through the bulk of the wait and wakes a little early, and a
 // spin on QueryPerformanceCounter ends it on time. The timer's lateness is measured on every wake, so the
 // spin stays as short as this machine allows (tens of microseconds with a high-resolution timer).
+//
+// Tested in tests/win/test_click_wait.cpp (ShortWait.*, NoWait.*, LongWait.*); its cost beside the
+// bare timer is measured by bench/bench_click.cpp.
 #include "Project/platform/precise_wait.h"
 
 #include <windows.h>

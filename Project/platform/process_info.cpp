@@ -9,11 +9,11 @@
 #include <winternl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "Project/logic/replaceable.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 
@@ -36,7 +36,7 @@ std::wstring query_full_image_name(void* handle) {
     }
 }
 
-std::atomic<image_path_query> current_image_path_query{&query_full_image_name};
+logic::replaceable<image_path_query> current_image_path_query{&query_full_image_name};
 
 // OpenProcess fails with NULL, never with INVALID_HANDLE_VALUE. For an ID that no process has, it
 // reports ERROR_INVALID_PARAMETER, a code that names the argument rather than the process.
@@ -121,7 +121,7 @@ process_list process_list::read() {
     if (query == nullptr) throw_last_error("GetProcAddress(NtQuerySystemInformation)");
 
     // The list is read at every pointer motion of a drag: start at the size that served last time.
-    thread_local std::size_t served = 64 * 1024;
+    thread_local std::size_t served = std::size_t{64} * 1024;
     process_list list;
     list.records_.resize(served);
     for (;;) {
@@ -182,7 +182,7 @@ unsigned long process_thread_count(const process_list& processes, std::uint32_t 
 }
 
 std::wstring process_image_path(std::uint32_t process_id) {
-    return current_image_path_query.load()(open_for_query(process_id).get());
+    return current_image_path_query(open_for_query(process_id).get());
 }
 
 double process_memory_percent(std::uint32_t process_id) {
@@ -203,7 +203,7 @@ unsigned long process_thread_count(std::uint32_t process_id) {
 }
 
 image_path_query replace_image_path_query(image_path_query query) noexcept {
-    return current_image_path_query.exchange(query != nullptr ? query : &query_full_image_name);
+    return current_image_path_query.replace(query);
 }
 
 } // namespace platform

@@ -4,16 +4,16 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <vector>
 
+#include "Project/logic/replaceable.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 
 namespace platform {
 namespace {
 
-std::atomic<program_starter> current_starter{&create_program_process};
+logic::replaceable<program_starter> current_starter{&create_program_process};
 
 } // namespace
 
@@ -50,11 +50,11 @@ process create_program_process(const std::wstring& program, const std::wstring& 
 }
 
 program_starter replace_program_starter(program_starter starter) noexcept {
-    return current_starter.exchange(starter != nullptr ? starter : &create_program_process);
+    return current_starter.replace(starter);
 }
 
 process start_program(const std::wstring& program, const std::wstring& command_line) {
-    return current_starter.load()(program, command_line);
+    return current_starter(program, command_line);
 }
 
 } // namespace platform

@@ -4,8 +4,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <atomic>
-
+#include "Project/logic/replaceable.h"
 #include "Project/platform/handles.h"
 
 namespace platform {
@@ -15,7 +14,7 @@ bool shell_open_as_opener(const std::wstring& folder) {
     return shell_open_folder(folder);
 }
 
-std::atomic<folder_opener> current_opener{&shell_open_as_opener};
+logic::replaceable<folder_opener> current_opener{&shell_open_as_opener};
 
 } // namespace
 
@@ -35,11 +34,11 @@ bool shell_open_folder(const std::wstring& folder) noexcept {
 }
 
 folder_opener replace_folder_opener(folder_opener opener) noexcept {
-    return current_opener.exchange(opener != nullptr ? opener : &shell_open_as_opener);
+    return current_opener.replace(opener);
 }
 
 bool open_folder(const std::wstring& folder) {
-    return current_opener.load()(folder);
+    return current_opener(folder);
 }
 
 } // namespace platform

@@ -33,9 +33,9 @@ bool shows_at(HWND window, HWND parent, POINT p) noexcept {
 }
 
 struct under_point {
-    POINT p;
-    HWND parent;
-    HWND skipped;
+    POINT p{};
+    HWND parent = nullptr;
+    HWND skipped = nullptr;
     HWND found = nullptr;
     long long area = 0;
 };

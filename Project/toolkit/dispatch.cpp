@@ -1,4 +1,7 @@
-// The event loop, work handed to the GUI thread from other threads, and the question box.
+// The event loop, work handed to the GUI thread from other threads, and the timers of the GUI thread.
+//
+// Tested in tests/win/test_toolkit.cpp (RunOnGuiThread.*) and, for a hand-over the queue refuses, in
+// tests/win/test_hotkey.cpp (Watcher.ARefusedHandOverIsTriedAgain).
 #include <algorithm>
 #include <atomic>
 #include <chrono>

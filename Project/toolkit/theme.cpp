@@ -1,5 +1,6 @@
 // The theme: style names and colours, the fonts for the layout's DPI and its texts, text measuring.
 
+#include <cmath>
 #include <cwchar>
 #include <map>
 #include <optional>
@@ -57,7 +58,7 @@ FontInfo font_of(const Widget& widget) {
     // Points at the DPI the layout is drawn for, which is what the font was made for.
     const double rate = widget.parent() != nullptr ? widget.parent()->layout_rate() : 1.0;
     const long pixels = logfont.lfHeight < 0 ? -logfont.lfHeight : logfont.lfHeight;
-    info.point_size = static_cast<int>(pixels * 72.0 / (96.0 * rate) + 0.5);
+    info.point_size = static_cast<int>(std::lround(pixels * 72.0 / (96.0 * rate)));
     return info;
 }
 

@@ -1,10 +1,14 @@
 // The base of every toolkit window: the link between a window and its object, the one window
 // procedure of the toolkit's own classes, and their registration.
+//
+// Tested in tests/win/test_toolkit.cpp (WindowProcedure.*, Controls.*, Groups.*, MainWindow.*), and
+// through every window of the program in the other Windows tests.
 #include <cwchar>
 #include <iterator>
 #include <new>
 #include <unordered_map>
 
+#include "Project/logic/scope_exit.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/toolkit/internal.h"
@@ -34,30 +38,16 @@ struct window_record {
     std::unordered_map<HWND, Window*> objects;
 };
 
-// Holds the record's lock for the scope: shared to read, exclusive to write. SRW locks neither fail
-// nor throw.
-class hold {
-  public:
-    enum kind { reading, writing };
-    hold(SRWLOCK& lock, kind how) noexcept : lock_(lock), how_(how) {
-        if (how_ == writing)
-            AcquireSRWLockExclusive(&lock_);
-        else
-            AcquireSRWLockShared(&lock_);
-    }
-    hold(const hold&) = delete;
-    hold& operator=(const hold&) = delete;
-    ~hold() {
-        if (how_ == writing)
-            ReleaseSRWLockExclusive(&lock_);
-        else
-            ReleaseSRWLockShared(&lock_);
-    }
-
-  private:
-    SRWLOCK& lock_;
-    kind how_;
-};
+// Hold the record's lock for the scope of what they return: shared to read, exclusive to write. SRW
+// locks neither fail nor throw.
+[[nodiscard]] auto hold_to_read(SRWLOCK& lock) noexcept {
+    AcquireSRWLockShared(&lock);
+    return logic::scope_exit([&lock]() noexcept { ReleaseSRWLockShared(&lock); });
+}
+[[nodiscard]] auto hold_to_write(SRWLOCK& lock) noexcept {
+    AcquireSRWLockExclusive(&lock);
+    return logic::scope_exit([&lock]() noexcept { ReleaseSRWLockExclusive(&lock); });
+}
 
 window_record& record() noexcept {
     // Never destroyed: objects that live in statics unbind themselves at exit, in any order.
@@ -121,8 +111,9 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lpar
         if (!reflect(message, wparam, lparam, result))
             result = window_access::message(*object, message, wparam, lparam);
     } catch (...) {
-        wchar_t what[48];
-        std::swprintf(what, std::size(what), L"the window message 0x%04X", message);
+        // Any message number fits: the count swprintf returns says nothing that could differ.
+        wchar_t what[48]{};
+        (void)std::swprintf(what, std::size(what), L"the window message 0x%04X", message);
         platform::debug_failure(what);
         // A window whose object could not be bound is not made; any other message the system handles
         // as if the object had not taken it.
@@ -150,7 +141,7 @@ Window* window_of(HWND window) noexcept {
     Window* object = nullptr;
     {
         window_record& windows = record();
-        const hold held(windows.lock, hold::reading);
+        const auto held = hold_to_read(windows.lock);
         if (const auto found = windows.objects.find(window); found != windows.objects.end())
             object = found->second;
     }
@@ -162,7 +153,7 @@ Window* window_of(HWND window) noexcept {
 void window_access::bind(Window& object, HWND window) {
     {
         window_record& windows = record();
-        const hold held(windows.lock, hold::writing);
+        const auto held = hold_to_write(windows.lock);
         // A handle the system gives again, once its window is gone, belongs to the new window alone.
         windows.objects.insert_or_assign(window, &object);
     }
@@ -175,7 +166,7 @@ void window_access::unbind(Window& object, HWND window) noexcept {
     if (window_of(window) == &object) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
     {
         window_record& windows = record();
-        const hold held(windows.lock, hold::writing);
+        const auto held = hold_to_write(windows.lock);
         if (const auto found = windows.objects.find(window);
             found != windows.objects.end() && found->second == &object)
             windows.objects.erase(found);

@@ -116,6 +116,17 @@ prepare "first run"
 made || fail "no prefix was made on the first run"
 prepare "second run"
 ! made || fail "the prefix was made again with the same Wine"
+# Wine would update the prefix's DLLs in place, which the desktops' copies share, when its wine.inf
+# changes under the same version: the prefix is made again instead.
+export KESTROVA_WINE_INF=$work/wine.inf
+echo inf >"$KESTROVA_WINE_INF"
+touch -d '2 hours ago' "$KESTROVA_WINE_INF"
+prepare "wine.inf named"
+prepare "the same wine.inf"
+! made || fail "the prefix was made again with the same wine.inf"
+touch -d '1 hour ago' "$KESTROVA_WINE_INF"
+prepare "a newer wine.inf"
+made || fail "the prefix was kept although Wine's wine.inf changed"
 
 package libwine 'installed amd64' 'installed i386'
 prepare "32-bit Wine added"
@@ -188,6 +199,28 @@ echo fake >"$from/drive_c/windows/kernel32.dll"
 in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (first copy)"
 [ "$(cat "$to/drive_c/windows/kernel32.dll" 2>/dev/null)" = fake ] || fail "the copy lacks the prefix's files"
 [ "$(cat "$to/.kestrova-prefix" 2>/dev/null)" = 'set-up 1' ] || fail "the copy lacks the prefix's marker"
+# The copy is the copy's own where Wine writes as it runs: its registry, written in place, leaves the
+# first prefix's as it was; so do the users' folders. Wine's DLLs are the first prefix's own files.
+mkdir -p "$from/drive_c/users/root"
+echo profile >"$from/drive_c/users/root/settings.ini"
+echo timestamp >"$from/.update-timestamp"
+rm -rf "$to" && in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (copy with a profile)"
+for written in system.reg user.reg .update-timestamp drive_c/users/root/settings.ini; do
+    before=$(cat "$from/$written")
+    echo 'written by the desktop' >>"$to/$written"
+    [ "$(cat "$from/$written")" = "$before" ] ||
+        fail "writing the copy's $written in place changed the first prefix's"
+done
+[ "$(stat -c %i "$to/drive_c/windows/kernel32.dll")" = "$(stat -c %i "$from/drive_c/windows/kernel32.dll")" ] ||
+    fail "the copy's DLL is a file of its own, not the first prefix's shared"
+# A test that puts a program of its own in place of a system one (renamed aside, then copied in)
+# leaves the first prefix's as it was.
+mv "$to/drive_c/windows/kernel32.dll" "$to/drive_c/windows/kernel32.dll.saved"
+echo recorder >"$to/drive_c/windows/kernel32.dll"
+[ "$(cat "$from/drive_c/windows/kernel32.dll")" = fake ] || fail "a program put in the copy's place changed the first prefix's"
+mv "$to/drive_c/windows/kernel32.dll.saved" "$to/drive_c/windows/kernel32.dll"
+rm -f "$to/.kestrova-copy"
+in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (copy made again)"
 echo planted >"$to/drive_c/windows/planted.txt"
 echo 'user, later' >"$from/user.reg"
 in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (second copy)"

@@ -160,11 +160,6 @@ HWND finder() {
     return module::finder_canvas->handle();
 }
 
-bool pointer_at(POINT p) {
-    POINT now{};
-    return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
-}
-
 class StandardControls : public testing::TestWithParam<ControlCase> {
   protected:
     void SetUp() override {

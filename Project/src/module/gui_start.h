@@ -1,11 +1,11 @@
 // Start-up after the scale rate is known: the main window, the panels, the workers, the event loop.
 #pragma once
-#include <array>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/src/module/panels.h"
 #include "Project/toolkit/toolkit.h"
 
 namespace module {
@@ -31,24 +31,14 @@ main_window make_main_window();
 // corner of the screen; throws when the icon file cannot be read.
 void dress_main_window(const std::wstring& icon = main_window_icon);
 
-enum class panel { background_click, position, window_information, control };
-
-// Start-up's order: the background-click panel first, since it publishes the fields the workers read.
-inline constexpr std::array<panel, 4> panels_in_order{panel::background_click, panel::position,
-                                                      panel::window_information, panel::control};
-
-// Builds the named panels through Store::root, always in start-up's order, whatever order they are
-// named in.
+// Builds the named panels through Store::root, always in start-up's order (panels_in_order), whatever
+// order they are named in.
 void build_panels(std::span<const panel> which = panels_in_order);
 
-// The order of the keyboard's focus through the panels: the left column from the top, then the right.
-inline constexpr std::array<panel, 4> panels_in_focus_order{panel::window_information, panel::position,
-                                                            panel::control, panel::background_click};
-
-// Puts the panels built last in the order of the keyboard's focus: the window-information panel, the
-// coordinates panel, the control panel, then the background-click panel, and in each the controls
-// row by row from the top, each row from left to right. Only the focus moves; the panels stay built
-// in start-up's order.
+// Puts the panels built last in the order of the keyboard's focus (panels_in_focus_order): the
+// window-information panel, the coordinates panel, the control panel, then the background-click panel, and in
+// each the controls row by row from the top, each row from left to right. Only the focus moves; the panels
+// stay built in start-up's order.
 void order_focus();
 
 // The workers, each on a background thread of its own that runs until the process ends. They read

@@ -7,10 +7,19 @@
 
 #include "Project/gui/gui.h"
 #include "Project/method/click_engine.h"
-#include "Project/src/module/gui_start.h"
 #include "Project/toolkit/toolkit.h"
 
 namespace module {
+
+enum class panel { background_click, position, window_information, control };
+
+// Start-up's order: the background-click panel first, since it publishes the fields the workers read.
+inline constexpr std::array<panel, 4> panels_in_order{panel::background_click, panel::position,
+                                                      panel::window_information, panel::control};
+
+// The order of the keyboard's focus through the panels: the left column from the top, then the right.
+inline constexpr std::array<panel, 4> panels_in_focus_order{panel::window_information, panel::position,
+                                                            panel::control, panel::background_click};
 
 // Every member with its start value, the one before any panel is built. A panel's build replaces what
 // an earlier build of it left; reset_program_state (program_state.h) puts them all back with one

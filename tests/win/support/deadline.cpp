@@ -9,7 +9,7 @@
 
 namespace support {
 
-Deadline::Deadline(std::string what, milliseconds bound, std::source_location where)
+Deadline::Deadline(std::string what, milliseconds bound, source_place where)
     : returned_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
     if (!returned_) platform::throw_last_error("CreateEventW");
     std::string test;

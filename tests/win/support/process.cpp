@@ -100,7 +100,10 @@ std::wstring environment_block(const std::vector<std::pair<std::wstring, std::ws
                                     static_cast<int>(name.size()), TRUE) == CSTR_EQUAL;
     };
     for (const auto& [name, value] : extra) {
-        std::erase_if(entries, [&](const std::wstring& entry) { return same_name(entry, name); });
+        // A lambda names the binding through a reference of its own: clang 14 cannot capture a
+        // structured binding.
+        const std::wstring& named = name;
+        std::erase_if(entries, [&](const std::wstring& entry) { return same_name(entry, named); });
         entries.push_back(name + L"=" + value);
     }
     std::wstring block;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <source_location>
+#include <version>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -138,6 +139,24 @@ void pump_messages();
 
 // --- Deadlines ------------------------------------------------------------------------------------
 
+// Where a call was written. clang 14 on GCC 12's C++ library has no std::source_location: that library
+// offers it only to a compiler with the built-in it asks for, which clang 14 lacks. The file and line
+// come from the built-ins both compilers have then.
+#if defined(__cpp_lib_source_location)
+using source_place = std::source_location;
+#else
+struct source_place {
+    static constexpr source_place current(const char* file = __builtin_FILE(),
+                                          std::uint_least32_t line = __builtin_LINE()) noexcept {
+        return {file, line};
+    }
+    constexpr const char* file_name() const noexcept { return file_; }
+    constexpr std::uint_least32_t line() const noexcept { return line_; }
+    const char* file_;
+    std::uint_least32_t line_;
+};
+#endif
+
 // The exit status of a test program ended by a Deadline.
 inline constexpr UINT deadline_exit_code = 3;
 
@@ -147,8 +166,7 @@ inline constexpr UINT deadline_exit_code = 3;
 // rather than fail and go on, since the call still runs and may use anything the test would destroy.
 class Deadline {
   public:
-    Deadline(std::string what, milliseconds bound,
-             std::source_location where = std::source_location::current());
+    Deadline(std::string what, milliseconds bound, source_place where = source_place::current());
     ~Deadline();
     Deadline(const Deadline&) = delete;
     Deadline& operator=(const Deadline&) = delete;
@@ -162,7 +180,7 @@ class Deadline {
 // returns what it returns.
 template <class Work>
 decltype(auto) must_return(std::string what, milliseconds bound, Work&& work,
-                           std::source_location where = std::source_location::current()) {
+                           source_place where = source_place::current()) {
     Deadline deadline(std::move(what), bound, where);
     return std::forward<Work>(work)();
 }
