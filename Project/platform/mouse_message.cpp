@@ -34,6 +34,11 @@ DWORD look_period_ms(std::int64_t waited_ticks) noexcept {
 // costs about a tenth of that again, a tenth of the clicks a tight run can send. A window that takes
 // longer is waited for asleep.
 constexpr double answer_spin_seconds = 0.001;
+// A press is looked at awake for longer: a control that answers it with a loop waiting for the button
+// takes every move of the real mouse meanwhile, and one out of a small rectangle begins a drag; its
+// release must reach its queue before any. Such a control takes the capture within a millisecond or two
+// of the press; one that takes longer to begin its loop is seen by the looks of the wait.
+constexpr double press_spin_seconds = 0.005;
 
 // The sender of this thread: the callbacks run on the thread that sent, inside its message waits.
 thread_local mouse_sender* callback_owner = nullptr;
@@ -60,31 +65,49 @@ void wait_for_messages(waitable_timer& timer, DWORD milliseconds) noexcept {
         MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_SENDMESSAGE, 0);
 }
 
-bool real_button_down() noexcept {
-    // The physical buttons, whichever of them is the logical left.
-    for (int key : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
-        if (GetAsyncKeyState(key) < 0) return true;
-    return false;
+// What a look at a thread finds: the window that holds its mouse capture, and whether it is in a menu
+// or a move or size loop.
+struct thread_state {
+    HWND capture = nullptr;
+    bool menu = false;
+    bool move_or_size = false;
+};
+
+thread_state state_of_thread_of(HWND window) noexcept {
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    if (thread == 0) return {};
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(thread, &info)) return {};
+    constexpr DWORD menus = GUI_INMENUMODE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
+    return {info.hwndCapture, (info.flags & menus) != 0, (info.flags & GUI_INMOVESIZE) != 0};
 }
 
-// The window that holds the mouse capture while window's thread waits for the button to come up inside
-// the press window was given, or nullptr: window itself or one of its children. A menu holds it too,
-// but in menu mode; a move or size loop is flagged as well; a message box or a dialog holds none. With
-// a real button down the capture may be the user's own drag, which only the user ends. Another window
-// of the thread that holds it is the user's too: a button of that program that the user has just
+// The window that holds the mouse capture while window's thread may wait for the button to come up
+// inside the press window was given, or nullptr: window itself or one of its children. A menu holds it
+// too, but in menu mode; a move or size loop is flagged as well; a message box or a dialog holds none.
+// With a real button down the capture may be the user's own drag, which only the user ends. Another
+// window of the thread that holds it is the user's too: a button of that program that the user has just
 // clicked holds it until it has taken the real release, which may come after the real button is up,
 // and a release given to it would end the user's click where it does not count.
 HWND capture_waiting_for_button(HWND window) noexcept {
-    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    if (thread == 0) return nullptr;
-    GUITHREADINFO info{};
-    info.cbSize = sizeof info;
-    if (!GetGUIThreadInfo(thread, &info) || info.hwndCapture == nullptr) return nullptr;
-    constexpr DWORD other_loops = GUI_INMENUMODE | GUI_INMOVESIZE | GUI_POPUPMENUMODE | GUI_SYSTEMMENUMODE;
-    if ((info.flags & other_loops) != 0) return nullptr;
-    if (info.hwndCapture != window && !IsChild(window, info.hwndCapture)) return nullptr;
-    if (real_button_down()) return nullptr;
-    return info.hwndCapture;
+    const thread_state state = state_of_thread_of(window);
+    if (state.capture == nullptr || state.menu || state.move_or_size) return nullptr;
+    if (state.capture != window && !IsChild(window, state.capture)) return nullptr;
+    if (real_mouse_button_down()) return nullptr;
+    return state.capture;
+}
+
+std::atomic<send_refusal> refusal_for_tests{nullptr};
+
+BOOL send_with_callback(HWND window, UINT code, WPARAM wparam, LPARAM lparam, ULONG_PTR sequence) noexcept {
+    if (const send_refusal refuse = refusal_for_tests.load()) {
+        if (const std::uint32_t error = refuse(window, code); error != 0) {
+            SetLastError(error);
+            return FALSE;
+        }
+    }
+    return SendMessageCallbackW(window, code, wparam, lparam, on_answer, sequence);
 }
 
 struct message_codes {
@@ -111,7 +134,17 @@ mouse_sender::~mouse_sender() {
 }
 
 void mouse_sender::note_answer(std::uint64_t sequence) noexcept {
-    if (message* m = find(sequence)) m->answered = true;
+    if (message* m = find(sequence)) {
+        m->answered = true;
+        return;
+    }
+    // The answer of a probe: if its press is still unanswered, the press's handling takes messages.
+    const auto probed = std::find_if(messages_.begin(), messages_.end(),
+                                     [&](const message& m) { return m.probe == sequence; });
+    if (probed == messages_.end() || probed->answered) return;
+    probed->takes_messages = true;
+    // At once: every moment the control's loop waits, a move of the real mouse may reach it first.
+    release_if_waiting_for_button(*probed);
 }
 
 mouse_sender::message* mouse_sender::find(std::uint64_t sequence) noexcept {
@@ -130,20 +163,34 @@ bool mouse_sender::pending(HWND window) const noexcept {
 }
 
 void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
-    if (m.action != button_action::press || m.released || m.answered) return;
+    if (m.action != button_action::press || m.released || m.answered || m.capture_before) return;
     const HWND capture = capture_waiting_for_button(m.window);
-    // Seen twice, a look apart, with the press still unanswered: a control that takes the capture as it
-    // is pressed and only then returns (a combo box that drops its list down, a slider) has returned by
-    // the second look and gets its release sent, as any window does; a loop is still there.
-    m.waiting_looks = capture == nullptr ? 0 : m.waiting_looks + 1;
-    if (m.waiting_looks < 2) return;
+    if (capture == nullptr) return;
+    if (!m.takes_messages) {
+        // A control that works a while with the capture and returns looks the same as one that waits
+        // in a loop, however often it is looked at; only a loop answers a message sent meanwhile. The
+        // press's own answer comes first from a window that takes no message inside it.
+        if (m.probe == 0) {
+            const std::uint64_t probe = next_sequence_++;
+            if (send_with_callback(m.window, WM_NULL, 0, 0, static_cast<ULONG_PTR>(probe))) m.probe = probe;
+        }
+        return;
+    }
     // Where the press was, in the capture's own coordinates, as the hardware gives a captured release.
     POINT at{0, 0};
     MapWindowPoints(m.window, capture, &at, 1);
     const message_codes release = codes(m.button, button_action::release);
-    // Posted: the control's loop takes it from the queue, as it takes the real one. A sent one it never
-    // sees, and a second one after it would click again.
+    // Posted: the control's loop takes it from the queue, as it takes the real one, and before any move
+    // of the mouse, which the system queues behind posted messages. A sent one it never sees, and a
+    // second one after it would click again.
     m.released = PostMessageW(capture, release.code, release.flags, MAKELPARAM(at.x, at.y)) != FALSE;
+}
+
+void mouse_sender::watch_menu(message& m) noexcept {
+    if (m.menu_before) return;
+    if (!m.menu_opened && !state_of_thread_of(m.window).menu) return;
+    m.menu_opened = true;
+    if (real_mouse_button_down()) m.user_pressed = true;
 }
 
 send_result mouse_sender::send(HWND window, mouse_button button, button_action action) {
@@ -151,30 +198,48 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
     const LPARAM position = MAKELPARAM(0, 0);
 
     const std::uint64_t sequence = next_sequence_++;
+    // What the window's thread was doing before the message: a capture it held already is no answer
+    // to the press (the user's own click in that program, say), and a menu up already is not one the
+    // message opened.
+    const thread_state before = state_of_thread_of(window);
+    message record{sequence, window, button, action};
+    record.capture_before = before.capture != nullptr;
+    record.menu_before = before.menu;
     // Recorded before the send: a window of this very thread would answer inside the call.
-    messages_.push_back(message{sequence, window, button, action, false, false, 0});
-    if (!SendMessageCallbackW(window, sent.code, sent.flags, position, on_answer,
-                              static_cast<ULONG_PTR>(sequence))) {
+    messages_.push_back(record);
+    if (!send_with_callback(window, sent.code, sent.flags, position, static_cast<ULONG_PTR>(sequence))) {
+        const DWORD error = GetLastError();
         forget(sequence);
-        return send_result::gone;
+        // Windows refuses messages to a program of higher rights than the sender's (ERROR_ACCESS_DENIED);
+        // a window that is gone fails the send as well, with another error, or with the same one once
+        // its handle names nothing.
+        return error == ERROR_ACCESS_DENIED && IsWindow(window) ? send_result::refused : send_result::gone;
     }
     // What became of it, once it has been handled.
     const auto finished = [&]() -> std::optional<send_result> {
         take_messages();
-        const message* m = find(sequence);
+        message* m = find(sequence);
         if (m != nullptr && !m->answered) return std::nullopt;
         const bool released = m != nullptr && m->released;
+        if (m != nullptr && m->menu_opened && (m->user_pressed || real_mouse_button_down()))
+            user_clicked_menu_ = true;
         forget(sequence);
+        // A sent message moves no message time on; a queued one, taken between this pair and the next,
+        // does.
+        if (action == button_action::release) PostMessageW(window, WM_NULL, 0, 0);
         return released ? send_result::released : send_result::handled;
     };
     const std::int64_t start = performance_counter();
-    const std::int64_t spin_end =
-        start + static_cast<std::int64_t>(answer_spin_seconds * performance_frequency());
+    const double spin_seconds = action == button_action::press ? press_spin_seconds : answer_spin_seconds;
+    const std::int64_t spin_end = start + static_cast<std::int64_t>(spin_seconds * performance_frequency());
     do {
         if (const auto result = finished()) {
             ++answered_awake_;
             return *result;
         }
+        // A control that waits for the button is given its release the moment it is seen waiting.
+        if (action == button_action::press)
+            if (message* m = find(sequence)) release_if_waiting_for_button(*m);
     } while (performance_counter() < spin_end);
     for (;;) {
         // The answer wakes the wait: the window and its thread are looked at only while none has come.
@@ -185,7 +250,10 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
             forget(sequence);
             return send_result::gone;
         }
-        if (message* m = find(sequence)) release_if_waiting_for_button(*m);
+        if (message* m = find(sequence)) {
+            release_if_waiting_for_button(*m);
+            watch_menu(*m);
+        }
         // The system's own judgement: a thread that has taken no message for about 5 seconds. A
         // handler that runs a loop of its own (a dialog, a menu, a drag) keeps taking messages and is
         // not hung, however long it lasts.
@@ -213,6 +281,17 @@ void mouse_sender::settle() {
                   [look](const message& m) { return m.answered || (look && !IsWindow(m.window)); });
     for (const message& m : answered)
         if (m.action == button_action::press && !m.released) send(m.window, m.button, button_action::release);
+}
+
+bool real_mouse_button_down() noexcept {
+    // The physical buttons, whichever of them is the logical left.
+    for (int key : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON, VK_XBUTTON1, VK_XBUTTON2})
+        if (GetAsyncKeyState(key) < 0) return true;
+    return false;
+}
+
+void set_send_refusal(send_refusal refusal) noexcept {
+    refusal_for_tests.store(refusal);
 }
 
 } // namespace platform

@@ -135,6 +135,10 @@ bool wait_in_event_loop(const std::function<bool()>& predicate, milliseconds tim
 
 // Dispatches the messages waiting for the calling thread.
 void pump_messages();
+// Dispatches the calling thread's messages until WM_QUIT.
+void run_messages_until_quit();
+// Registers a window class of the test's own, with the default cursor and no background, in this module.
+void register_window_class(const wchar_t* name, WNDPROC procedure);
 
 // --- Deadlines ------------------------------------------------------------------------------------
 
