@@ -15,9 +15,11 @@
 #include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/logic/utf8.h"
 #include "Project/method/click_engine.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
+#include "Project/src/module/panels.h"
 #include "Project/src/module/window_information.h"
 #include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
@@ -144,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Intervals, StopWhileClickingTheFinder,
                                          IntervalCase{"AlmostNothing", L"1e-300"}),
                          [](const testing::TestParamInfo<IntervalCase>& info) { return info.param.name; });
 
-TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessages) {
+// While the finder is held no pair begins, so the worker's messages to the finder stop with the user's
+// press: none can take or end the drag. The window the drag ends on gets the clicks from then on.
+TEST_F(FinderAsTarget, ARealDragFromTheFinderWhileItIsClickedHoldsTheMouseAndTheClicksFollowTheDrop) {
     support::ClickTargetOptions options;
     options.title = L"drop target";
     options.rect = RECT{860, 520, 1240, 820};
@@ -153,11 +157,14 @@ TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessa
     click_the_finder(L"0.001");
 
     ASSERT_NO_FATAL_FAILURE(press_on_finder());
-    // The worker's releases must not end the user's drag.
     SentToFinder::dragging = true;
+    // A pair under way when the press came completes; after it nothing more may come. Many intervals.
+    support::wait_in_event_loop([] { return false; }, 100ms);
+    const int presses = SentToFinder::presses;
     const int releases = SentToFinder::releases;
-    ASSERT_TRUE(support::wait_until([&] { return SentToFinder::releases >= releases + 50; }, 5000ms))
-        << "the worker's releases did not reach the finder";
+    support::wait_in_event_loop([] { return false; }, 300ms);
+    EXPECT_EQ(SentToFinder::presses, presses) << "presses reached the finder while it was held";
+    EXPECT_EQ(SentToFinder::releases, releases) << "releases reached the finder while it was held";
     EXPECT_EQ(SentToFinder::freed, 0) << "releases sent by the worker ended the drag";
     EXPECT_EQ(GetCapture(), finder());
 
@@ -172,6 +179,104 @@ TEST_F(FinderAsTarget, ARealDragFromTheFinderHoldsTheMouseThroughTheWorkersMessa
     // The clicks follow the new target.
     EXPECT_TRUE(target.log().wait_for_count(2, 3000ms)) << "the drop target received no click";
 }
+
+// Button messages that other threads send to any window of this, the tool's, thread.
+struct SentToTheTool {
+    static inline int count = 0;
+    static inline HWND last = nullptr;
+    static LRESULT CALLBACK hook(int code, WPARAM wparam, LPARAM lparam) {
+        const auto* call = reinterpret_cast<const CWPSTRUCT*>(lparam);
+        if (code == HC_ACTION && wparam != 0 &&
+            (call->message == WM_LBUTTONDOWN || call->message == WM_LBUTTONUP ||
+             call->message == WM_RBUTTONDOWN || call->message == WM_RBUTTONUP)) {
+            ++count;
+            last = call->hwnd;
+        }
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+};
+
+struct DragCase {
+    const char* name;
+    const wchar_t* interval; // nullptr: clicking stopped
+    double seconds;
+};
+
+void PrintTo(const DragCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DragAcrossTheTool : public FinderAsTarget, public testing::WithParamInterface<DragCase> {};
+
+// A drag from the finder that passes over the tool's own button, its interval field and a field of the
+// window-information panel, a user's pace at each, and ends on a window of another program. Each window
+// passed over is the target for a while; none of the tool's gets a click, the drag ends where the user
+// lets go, and a run goes on there within two intervals.
+TEST_P(DragAcrossTheTool, EndsOnTheOtherProgramWithoutClickingTheTool) {
+    const DragCase& c = GetParam();
+    support::ClickTargetOptions first_options;
+    first_options.title = L"first target";
+    first_options.rect = RECT{860, 100, 1240, 400};
+    support::ClickTarget first(first_options);
+    support::ClickTargetOptions options;
+    options.title = L"drop target";
+    options.rect = RECT{860, 520, 1240, 820};
+    support::ClickTarget target(options);
+    for (HWND w : {first.hwnd(), target.hwnd()})
+        SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (c.interval != nullptr) {
+        Store::hwnd = first.hwnd();
+        SetWindowTextW(Store::background_click_entry_var_time->handle(), c.interval);
+        method::cycle_click();
+        ASSERT_TRUE(Store::flag.load());
+        ASSERT_TRUE(first.log().wait_for_count(2, 3000ms)) << "the run did not begin";
+    }
+    SentToTheTool::count = 0;
+    HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, SentToTheTool::hook, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(press_on_finder());
+    const HWND button = panel_button(Store::flag.load() ? L"stop" : L"start");
+    const HWND passed[] = {
+        button, Store::background_click_entry_var_time->handle(),
+        module::panels.window_information_group->entry_value.at(L"entry_var_hwnd")->handle()};
+    for (HWND w : passed) {
+        const POINT at = support::center_of(w);
+        support::move_pointer(at);
+        EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == w; }, 5000ms))
+            << "the drag did not pass over the tool's " << logic::to_utf8(support::class_name(w));
+        // A user's pace: longer than the run's interval, so that a pair would come while it is the target.
+        support::wait_in_event_loop([] { return false; },
+                                    std::chrono::milliseconds(static_cast<int>(c.seconds * 1000) + 80));
+    }
+    support::move_pointer(support::center_of(target.hwnd()));
+    EXPECT_TRUE(support::wait_until([&] { return Store::hwnd.load() == target.hwnd(); }, 5000ms));
+    LARGE_INTEGER released{};
+    QueryPerformanceCounter(&released);
+    support::release_left();
+    ASSERT_TRUE(support::wait_until([] { return GetCapture() == nullptr; }, 5000ms))
+        << "the drag was cut: it ended before the release";
+    EXPECT_EQ(Store::hwnd.load(), target.hwnd());
+    EXPECT_EQ(module::window_information_vars->at(L"var_hwnd")->get(), support::handle_text(target.hwnd()));
+    if (c.interval != nullptr) {
+        ASSERT_TRUE(target.log().wait_for_count(2, 3000ms)) << "the run did not go on at the drop target";
+        const double after = static_cast<double>(target.log().entries().front().qpc - released.QuadPart) /
+                             static_cast<double>(target.log().frequency());
+        // Two intervals, and the time the tool's thread takes to see the release.
+        EXPECT_LT(after, 2 * c.seconds + 0.05) << "the drop target's first press came late";
+    }
+    method::clear_cycle_click();
+    support::pump_messages();
+    UnhookWindowsHookEx(hook);
+    EXPECT_EQ(SentToTheTool::count, 0) << "button messages reached the tool's own windows, the last to "
+                                       << logic::to_utf8(support::class_name(SentToTheTool::last));
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, DragAcrossTheTool,
+                         testing::Values(DragCase{"Stopped", nullptr, 0.0},
+                                         DragCase{"OneMillisecond", L"0.001", 0.001},
+                                         DragCase{"FifthOfASecond", L"0.2", 0.2}),
+                         [](const testing::TestParamInfo<DragCase>& info) { return info.param.name; });
 
 // A check box inside a group box that comes first among its siblings, as a dialog template lists them:
 // a drag onto the check box picks the check box, and the worker's click toggles it.
