@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -96,6 +98,16 @@ HWND capture_waiting_for_button(HWND window) noexcept {
     if (state.capture != window && !IsChild(window, state.capture)) return nullptr;
     if (real_mouse_button_down()) return nullptr;
     return state.capture;
+}
+
+// The system's list and tree views answer a right press, and many a left one, with a loop that waits for
+// the button (comctl32's TrackMouse); a press handler that does some work first (a tree view takes the
+// focus and draws) lets moves of the real mouse queue up before its loop begins, and the loop takes the
+// first of them for a drag unless a release is queued already: posted messages come before moves.
+bool class_waits_for_button(HWND window) noexcept {
+    wchar_t name[32] = {};
+    if (GetClassNameW(window, name, 32) == 0) return false;
+    return lstrcmpiW(name, WC_LISTVIEWW) == 0 || lstrcmpiW(name, WC_TREEVIEWW) == 0;
 }
 
 std::atomic<send_refusal> refusal_for_tests{nullptr};
@@ -186,11 +198,22 @@ void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     m.released = PostMessageW(capture, release.code, release.flags, MAKELPARAM(at.x, at.y)) != FALSE;
 }
 
+bool mouse_sender::known_to_wait_for_button(HWND window, mouse_button button) const noexcept {
+    if (class_waits_for_button(window)) return true;
+    return std::any_of(waits_for_button_.begin(), waits_for_button_.end(),
+                       [&](const auto& known) { return known.first == window && known.second == button; });
+}
+
+void mouse_sender::learn_waits_for_button(HWND window, mouse_button button) {
+    if (known_to_wait_for_button(window, button)) return;
+    // The last few only: a run clicks one window at a time, and handles are reused once windows go.
+    constexpr std::size_t kept = 16;
+    if (waits_for_button_.size() == kept) waits_for_button_.erase(waits_for_button_.begin());
+    waits_for_button_.emplace_back(window, button);
+}
+
 void mouse_sender::watch_menu(message& m) noexcept {
-    if (m.menu_before) return;
-    if (!m.menu_opened && !state_of_thread_of(m.window).menu) return;
-    m.menu_opened = true;
-    if (real_mouse_button_down()) m.user_pressed = true;
+    if (!m.menu_before && !m.menu_opened && state_of_thread_of(m.window).menu) m.menu_opened = true;
 }
 
 send_result mouse_sender::send(HWND window, mouse_button button, button_action action) {
@@ -205,6 +228,12 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
     message record{sequence, window, button, action};
     record.capture_before = before.capture != nullptr;
     record.menu_before = before.menu;
+    // A window known to wait for the button in its press gets the release queued right behind the press,
+    // which its thread takes first: the loop then finds the release before any move of the real mouse.
+    // One whose press does not loop this time takes it from its queue after the press, as a real release.
+    const bool release_behind = action == button_action::press && !before.move_or_size &&
+                                !record.capture_before && !record.menu_before &&
+                                known_to_wait_for_button(window, button) && !real_mouse_button_down();
     // Recorded before the send: a window of this very thread would answer inside the call.
     messages_.push_back(record);
     if (!send_with_callback(window, sent.code, sent.flags, position, static_cast<ULONG_PTR>(sequence))) {
@@ -215,14 +244,24 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
         // its handle names nothing.
         return error == ERROR_ACCESS_DENIED && IsWindow(window) ? send_result::refused : send_result::gone;
     }
+    // Nothing but the post may come between the send and it: the window's thread runs the press as soon
+    // as it is sent, and its loop looks at its queue within microseconds.
+    if (release_behind) {
+        const message_codes release = codes(button, button_action::release);
+        if (message* m = find(sequence))
+            m->released = PostMessageW(window, release.code, release.flags, MAKELPARAM(0, 0)) != FALSE;
+    }
     // What became of it, once it has been handled.
     const auto finished = [&]() -> std::optional<send_result> {
         take_messages();
         message* m = find(sequence);
         if (m != nullptr && !m->answered) return std::nullopt;
         const bool released = m != nullptr && m->released;
-        if (m != nullptr && m->menu_opened && (m->user_pressed || real_mouse_button_down()))
-            user_clicked_menu_ = true;
+        if (m != nullptr && m->released && m->takes_messages) learn_waits_for_button(window, button);
+        // A menu that the message opened and that has closed was closed by the user: by a click (which
+        // a look may miss, the button being down for less time than the system's key state takes to
+        // show it), by a key, or by choosing an item; the program itself leaves its context menu open.
+        if (m != nullptr && m->menu_opened) user_clicked_menu_ = true;
         forget(sequence);
         // A sent message moves no message time on; a queued one, taken between this pair and the next,
         // does.
@@ -243,7 +282,12 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
     } while (performance_counter() < spin_end);
     for (;;) {
         // The answer wakes the wait: the window and its thread are looked at only while none has come.
-        wait_for_messages(timer_, look_period_ms(performance_counter() - start));
+        // A menu that the message opened is watched closely: the user's click that closes it may last
+        // no more than a few tens of milliseconds.
+        const message* watched = find(sequence);
+        const DWORD period = look_period_ms(performance_counter() - start);
+        wait_for_messages(timer_,
+                          watched != nullptr && watched->menu_opened ? std::min<DWORD>(period, 5) : period);
         ++sleeping_waits_;
         if (const auto result = finished()) return *result;
         if (!IsWindow(window)) {

@@ -13,6 +13,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Project/platform/handle_types.h"
@@ -54,7 +55,10 @@ enum class send_result {
 // It is given the release as the hardware gives it, posted to the window that holds the capture, once,
 // as soon as all three are seen: the control's loop then takes it before any move of the real mouse,
 // which would start a drag. That release is the pair's. A control that takes the capture and returns
-// (a combo box, a slider) takes no message inside the press, and gets its release sent.
+// (a combo box, a slider) takes no message inside the press, and gets its release sent. A window seen so
+// once, and the system's list and tree views from the first press, get the release posted right behind
+// the press: a handler that works a while before its loop begins lets the user's moves queue up, and
+// only a release queued before them comes first.
 //
 // After each release that a window has handled it is posted a WM_NULL: a sent message carries no
 // message time, and a control that tells double clicks by GetMessageTime (a rich edit) would count
@@ -86,8 +90,8 @@ class mouse_sender {
     // release. Pending messages of windows that are gone are forgotten.
     void settle();
 
-    // Whether a real mouse button went down while a menu that the window opened in answer to one of
-    // these messages was up (the user's click that closes it), since the last call; the flag is cleared.
+    // Whether a menu that a window opened in answer to one of these messages has closed since the last
+    // call (only the user closes one: the click that closes it is the user's); the flag is cleared.
     bool take_user_click_on_menu() noexcept {
         const bool clicked = user_clicked_menu_;
         user_clicked_menu_ = false;
@@ -115,16 +119,19 @@ class mouse_sender {
         std::uint64_t probe = 0;     // the message sent to learn whether the press's handling takes any
         bool takes_messages = false; // that message was answered while the press was not
         bool menu_opened = false;    // a menu came up while it was handled
-        bool user_pressed = false;   // a real button went down meanwhile
     };
     message* find(std::uint64_t sequence) noexcept;
     void forget(std::uint64_t sequence) noexcept;
     void release_if_waiting_for_button(message& m) noexcept;
     void watch_menu(message& m) noexcept;
+    bool known_to_wait_for_button(HWND window, mouse_button button) const noexcept;
+    void learn_waits_for_button(HWND window, mouse_button button);
 
     const still_clicked is_still_clicked_;
     // Every message sent and not yet handled: the one being waited for, and those given up on.
     std::vector<message> messages_;
+    // Windows whose press, with that button, was seen to wait for the button in a loop.
+    std::vector<std::pair<HWND, mouse_button>> waits_for_button_;
     std::uint64_t next_sequence_ = 1;
     std::uint64_t sleeping_waits_ = 0;
     std::uint64_t answered_awake_ = 0;

@@ -17,6 +17,7 @@
 #include "Project/gui/gui.h"
 #include "Project/logic/utf8.h"
 #include "Project/method/click_engine.h"
+#include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
 #include "Project/src/module/panels.h"
@@ -39,6 +40,18 @@ HWND panel_button(const wchar_t* name) {
 bool pointer_at(POINT p) {
     POINT now{};
     return GetCursorPos(&now) && now.x == p.x && now.y == p.y;
+}
+
+// A click target at the lower right of the screen, clear of the tool's window.
+support::ClickTargetOptions lower_right(const wchar_t* title) {
+    support::ClickTargetOptions options;
+    options.title = title;
+    options.rect = RECT{860, 520, 1240, 820};
+    return options;
+}
+
+void keep_on_top(HWND window) {
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 // What the finder received from other threads, seen in front of its own procedure. Only the GUI thread
@@ -149,11 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Intervals, StopWhileClickingTheFinder,
 // While the finder is held no pair begins, so the worker's messages to the finder stop with the user's
 // press: none can take or end the drag. The window the drag ends on gets the clicks from then on.
 TEST_F(FinderAsTarget, ARealDragFromTheFinderWhileItIsClickedHoldsTheMouseAndTheClicksFollowTheDrop) {
-    support::ClickTargetOptions options;
-    options.title = L"drop target";
-    options.rect = RECT{860, 520, 1240, 820};
+    support::ClickTargetOptions options = lower_right(L"drop target");
     support::ClickTarget target(options);
-    SetWindowPos(target.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    keep_on_top(target.hwnd());
     click_the_finder(L"0.001");
 
     ASSERT_NO_FATAL_FAILURE(press_on_finder());
@@ -218,12 +229,10 @@ TEST_P(DragAcrossTheTool, EndsOnTheOtherProgramWithoutClickingTheTool) {
     first_options.title = L"first target";
     first_options.rect = RECT{860, 100, 1240, 400};
     support::ClickTarget first(first_options);
-    support::ClickTargetOptions options;
-    options.title = L"drop target";
-    options.rect = RECT{860, 520, 1240, 820};
+    support::ClickTargetOptions options = lower_right(L"drop target");
     support::ClickTarget target(options);
     for (HWND w : {first.hwnd(), target.hwnd()})
-        SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        keep_on_top(w);
     if (c.interval != nullptr) {
         Store::hwnd = first.hwnd();
         SetWindowTextW(Store::background_click_entry_var_time->handle(), c.interval);
@@ -281,12 +290,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, DragAcrossTheTool,
 // A check box inside a group box that comes first among its siblings, as a dialog template lists them:
 // a drag onto the check box picks the check box, and the worker's click toggles it.
 TEST_F(FinderAsTarget, ADragOntoACheckBoxInsideAGroupBoxPicksItAndTheClickTogglesIt) {
-    support::ClickTargetOptions options;
-    options.title = L"options dialog";
-    options.rect = RECT{860, 520, 1240, 820};
+    support::ClickTargetOptions options = lower_right(L"options dialog");
     options.group_box = true;
     support::ClickTarget target(options);
-    SetWindowPos(target.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    keep_on_top(target.hwnd());
     const HWND check_box = target.check_box();
     ASSERT_EQ(SendMessageW(check_box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
 
@@ -305,6 +312,46 @@ TEST_F(FinderAsTarget, ADragOntoACheckBoxInsideAGroupBoxPicksItAndTheClickToggle
     EXPECT_TRUE(support::wait_until([&] { return SendMessageW(check_box, BM_GETCHECK, 0, 0) == BST_CHECKED; },
                                     5000ms))
         << "the click did not toggle the check box";
+}
+
+// A target whose every right release opens a context menu at the pointer, which is where the user is: over
+// "停止脚本". The user's click that closes the menu holds back the run's next pair while the user goes on
+// clicking, so the next click meets the button rather than a menu opened again, and no item is chosen.
+TEST_F(FinderAsTarget, RealClicksOnTheStopButtonMeetItRatherThanAMenuTheRunOpensUnderThePointer) {
+    support::ClickTargetOptions options = lower_right(L"context menu target");
+    options.menu_on_right_release = true;
+    support::ClickTarget target(options);
+    keep_on_top(target.hwnd());
+    Store::hwnd = target.hwnd();
+    method::radiobutton_value(L"2");
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"0.05");
+    // The stop button comes where the start button is.
+    const POINT stop = support::center_of(panel_button(L"start"));
+    support::move_pointer(stop);
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    const auto menu_up = [&] {
+        const HWND menu = support::find_top_window(L"#32768", std::nullopt, target.pid());
+        return menu != nullptr && IsWindowVisible(menu) != FALSE;
+    };
+    ASSERT_TRUE(support::wait_in_event_loop(menu_up, 5000ms)) << "the run opened no menu";
+    // The user's hand comes to rest a little up and left, still on the button: clear of the menu, whose
+    // corner is where the pointer was, so that a click closes it and chooses nothing.
+    support::move_pointer(POINT{stop.x - 6, stop.y - 6});
+    int clicks = 0;
+    while (Store::flag.load() && clicks < 6) {
+        // A user's click: the button held a moment.
+        support::press_left();
+        support::wait_in_event_loop([] { return false; }, 60ms);
+        support::release_left();
+        ++clicks;
+        support::wait_in_event_loop([] { return !Store::flag.load(); }, 340ms);
+    }
+    EXPECT_FALSE(Store::flag.load()) << clicks << " clicks did not stop the run";
+    EXPECT_LE(clicks, 2) << "clicks that met a menu instead of the button";
+    for (const support::ClickEntry& e : target.log().entries())
+        EXPECT_NE(e.message, static_cast<UINT>(WM_COMMAND))
+            << "the user's click chose menu item " << e.wparam;
 }
 
 } // namespace
