@@ -111,6 +111,10 @@ void click_loop(worker_state& worker, platform::mouse_button button, double time
     std::int64_t hold_until = 0;
     const std::int64_t hold_ticks =
         static_cast<std::int64_t>(hold_after_menu_click_seconds * platform::performance_frequency());
+    // Pairs closer together than a tenth of the double-click time are a multiple click to a control
+    // that counts clicks however their message times fall; farther apart, each must be a click of its
+    // own, so the target's thread is made to take a queued message between them.
+    worker.sender.move_message_time_on(time_v >= platform::double_click_seconds() / 10);
     // Answers are taken by the waits between pairs.
     while (Store::flag.load()) {
         // While the finder is held, no pair: the target changes with every window passed over. The

@@ -75,8 +75,7 @@ struct thread_state {
     bool move_or_size = false;
 };
 
-thread_state state_of_thread_of(HWND window) noexcept {
-    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+thread_state state_of_thread(DWORD thread) noexcept {
     if (thread == 0) return {};
     GUITHREADINFO info{};
     info.cbSize = sizeof info;
@@ -92,8 +91,8 @@ thread_state state_of_thread_of(HWND window) noexcept {
 // window of the thread that holds it is the user's too: a button of that program that the user has just
 // clicked holds it until it has taken the real release, which may come after the real button is up,
 // and a release given to it would end the user's click where it does not count.
-HWND capture_waiting_for_button(HWND window) noexcept {
-    const thread_state state = state_of_thread_of(window);
+HWND capture_waiting_for_button(HWND window, DWORD thread) noexcept {
+    const thread_state state = state_of_thread(thread);
     if (state.capture == nullptr || state.menu || state.move_or_size) return nullptr;
     if (state.capture != window && !IsChild(window, state.capture)) return nullptr;
     if (real_mouse_button_down()) return nullptr;
@@ -176,7 +175,7 @@ bool mouse_sender::pending(HWND window) const noexcept {
 
 void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     if (m.action != button_action::press || m.released || m.answered || m.capture_before) return;
-    const HWND capture = capture_waiting_for_button(m.window);
+    const HWND capture = capture_waiting_for_button(m.window, m.thread);
     if (capture == nullptr) return;
     if (!m.takes_messages) {
         // A control that works a while with the capture and returns looks the same as one that waits
@@ -198,8 +197,19 @@ void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     m.released = PostMessageW(capture, release.code, release.flags, MAKELPARAM(at.x, at.y)) != FALSE;
 }
 
-bool mouse_sender::known_to_wait_for_button(HWND window, mouse_button button) const noexcept {
-    if (class_waits_for_button(window)) return true;
+void mouse_sender::look_at(HWND window) noexcept {
+    // The window clicked last is kept: a run clicks one window again and again, and every question to
+    // the system about another thread's window is a call that the target's own messages wait behind.
+    if (window == looked_at_) return;
+    looked_at_ = window;
+    looked_at_thread_ = GetWindowThreadProcessId(window, nullptr);
+    class_waits_ = class_waits_for_button(window);
+}
+
+bool mouse_sender::known_to_wait_for_button(HWND window, mouse_button button) noexcept {
+    // The class of the window clicked last is kept: a run clicks one window again and again.
+    look_at(window);
+    if (class_waits_) return true;
     return std::any_of(waits_for_button_.begin(), waits_for_button_.end(),
                        [&](const auto& known) { return known.first == window && known.second == button; });
 }
@@ -213,7 +223,7 @@ void mouse_sender::learn_waits_for_button(HWND window, mouse_button button) {
 }
 
 void mouse_sender::watch_menu(message& m) noexcept {
-    if (!m.menu_before && !m.menu_opened && state_of_thread_of(m.window).menu) m.menu_opened = true;
+    if (!m.menu_before && !m.menu_opened && state_of_thread(m.thread).menu) m.menu_opened = true;
 }
 
 send_result mouse_sender::send(HWND window, mouse_button button, button_action action) {
@@ -224,8 +234,12 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
     // What the window's thread was doing before the message: a capture it held already is no answer
     // to the press (the user's own click in that program, say), and a menu up already is not one the
     // message opened.
-    const thread_state before = state_of_thread_of(window);
-    message record{sequence, window, button, action};
+    // A release follows its press at once: what held for the press holds for it, and a tight run pays
+    // for every look at another thread.
+    look_at(window);
+    const thread_state before =
+        action == button_action::press ? state_of_thread(looked_at_thread_) : thread_state{};
+    message record{sequence, window, looked_at_thread_, button, action};
     record.capture_before = before.capture != nullptr;
     record.menu_before = before.menu;
     // A window known to wait for the button in its press gets the release queued right behind the press,
@@ -265,20 +279,27 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
         forget(sequence);
         // A sent message moves no message time on; a queued one, taken between this pair and the next,
         // does.
-        if (action == button_action::release) PostMessageW(window, WM_NULL, 0, 0);
+        if (action == button_action::release && move_message_time_on_) PostMessageW(window, WM_NULL, 0, 0);
         return released ? send_result::released : send_result::handled;
     };
     const std::int64_t start = performance_counter();
     const double spin_seconds = action == button_action::press ? press_spin_seconds : answer_spin_seconds;
     const std::int64_t spin_end = start + static_cast<std::int64_t>(spin_seconds * performance_frequency());
+    const std::int64_t spin_look_ticks = performance_frequency() / 10'000; // 100 us
+    std::int64_t next_spin_look = start + 2 * spin_look_ticks;
     do {
         if (const auto result = finished()) {
             ++answered_awake_;
             return *result;
         }
         // A control that waits for the button is given its release the moment it is seen waiting.
-        if (action == button_action::press)
+        // Looked at now and then: every look is a call to the system, which the target's own messages
+        // wait behind. Most windows answer a press within a few hundred microseconds.
+        const std::int64_t now = performance_counter();
+        if (action == button_action::press && now >= next_spin_look) {
+            next_spin_look = now + spin_look_ticks;
             if (message* m = find(sequence)) release_if_waiting_for_button(*m);
+        }
     } while (performance_counter() < spin_end);
     for (;;) {
         // The answer wakes the wait: the window and its thread are looked at only while none has come.
@@ -325,6 +346,10 @@ void mouse_sender::settle() {
                   [look](const message& m) { return m.answered || (look && !IsWindow(m.window)); });
     for (const message& m : answered)
         if (m.action == button_action::press && !m.released) send(m.window, m.button, button_action::release);
+}
+
+double double_click_seconds() noexcept {
+    return GetDoubleClickTime() / 1000.0;
 }
 
 bool real_mouse_button_down() noexcept {

@@ -60,10 +60,10 @@ enum class send_result {
 // the press: a handler that works a while before its loop begins lets the user's moves queue up, and
 // only a release queued before them comes first.
 //
-// After each release that a window has handled it is posted a WM_NULL: a sent message carries no
-// message time, and a control that tells double clicks by GetMessageTime (a rich edit) would count
-// pairs far apart as one multiple click unless its thread takes a message from its queue between them.
-// A window that hangs answers no release, so at most one of these waits at it.
+// After each release that a window has handled it is posted a WM_NULL (see move_message_time_on): a sent
+// message carries no message time, and a control that tells double clicks by GetMessageTime (a rich edit)
+// would count pairs far apart as one multiple click unless its thread takes a message from its queue between
+// them. A window that hangs answers no release, so at most one of these waits at it.
 class mouse_sender {
   public:
     // Asked of a window while a message to it is waited for: is it still the window being clicked?
@@ -98,6 +98,11 @@ class mouse_sender {
         return clicked;
     }
 
+    // Whether a WM_NULL follows each handled release (from the start, yes). Pairs that follow each other
+    // closer than the double-click time are a multiple click to such a control, as a user's clicks would
+    // be, and a tight run would pay for the extra message at every pair.
+    void move_message_time_on(bool post) noexcept { move_message_time_on_ = post; }
+
     // How many times a send has slept while it waited for an answer, and how many sends found their
     // answer before they slept, since the sender was made.
     std::uint64_t sleeping_waits() const noexcept { return sleeping_waits_; }
@@ -110,6 +115,7 @@ class mouse_sender {
     struct message {
         std::uint64_t sequence;
         HWND window;
+        unsigned long thread; // the window's thread
         mouse_button button;
         button_action action;
         bool answered = false;
@@ -124,7 +130,8 @@ class mouse_sender {
     void forget(std::uint64_t sequence) noexcept;
     void release_if_waiting_for_button(message& m) noexcept;
     void watch_menu(message& m) noexcept;
-    bool known_to_wait_for_button(HWND window, mouse_button button) const noexcept;
+    void look_at(HWND window) noexcept;
+    bool known_to_wait_for_button(HWND window, mouse_button button) noexcept;
     void learn_waits_for_button(HWND window, mouse_button button);
 
     const still_clicked is_still_clicked_;
@@ -132,13 +139,21 @@ class mouse_sender {
     std::vector<message> messages_;
     // Windows whose press, with that button, was seen to wait for the button in a loop.
     std::vector<std::pair<HWND, mouse_button>> waits_for_button_;
+    // The window looked at last: its thread, and whether its class waits for the button in its press.
+    HWND looked_at_ = nullptr;
+    unsigned long looked_at_thread_ = 0;
+    bool class_waits_ = false;
     std::uint64_t next_sequence_ = 1;
     std::uint64_t sleeping_waits_ = 0;
     std::uint64_t answered_awake_ = 0;
     std::int64_t next_look_ = 0; // counter ticks: when settle next looks at the pending windows
     bool user_clicked_menu_ = false;
+    bool move_message_time_on_ = true;
     waitable_timer timer_;
 };
+
+// The system's double-click time, in seconds.
+double double_click_seconds() noexcept;
 
 // Whether one of the real mouse buttons is down now.
 bool real_mouse_button_down() noexcept;
