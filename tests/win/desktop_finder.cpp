@@ -354,4 +354,42 @@ TEST_F(FinderAsTarget, RealClicksOnTheStopButtonMeetItRatherThanAMenuTheRunOpens
             << "the user's click chose menu item " << e.wparam;
 }
 
+// The user clicks a button of the window being clicked, which is the button's parent, while clicks run at
+// 1 ms: the button holds the mouse from the user's press until it takes the user's release, and no release
+// of the worker's may come to it meanwhile. Every real click is one BN_CLICKED.
+TEST_F(FinderAsTarget, RealClicksOnAButtonOfTheClickedWindowAreEachOneClickOfThatButton) {
+    support::ClickTargetOptions options = lower_right(L"dialog clicked by the tool");
+    options.group_box = true;
+    support::ClickTarget target(options);
+    keep_on_top(target.hwnd());
+    Store::hwnd = target.hwnd();
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"0.001");
+    method::cycle_click();
+    ASSERT_TRUE(Store::flag.load());
+    ASSERT_TRUE(target.log().wait_for_count(20, 3000ms)) << "the run did not begin";
+    const POINT button = support::center_of(target.push_button());
+    constexpr int clicks = 4;
+    const auto clicked = [&] {
+        int n = 0;
+        for (const support::ClickEntry& e : target.log().entries())
+            if (e.window == support::ClickWindow::push_button && e.message == WM_COMMAND) ++n;
+        return n;
+    };
+    for (int i = 0; i < clicks; ++i) {
+        support::move_pointer(button);
+        support::press_left();
+        support::wait_in_event_loop([] { return false; }, 60ms);
+        support::release_left();
+        EXPECT_TRUE(support::wait_in_event_loop([&] { return clicked() > i; }, 2000ms))
+            << "real click " << i << " made no BN_CLICKED";
+    }
+    method::clear_cycle_click();
+    support::wait_in_event_loop([] { return false; }, 300ms);
+    EXPECT_EQ(clicked(), clicks) << "BN_CLICKED for " << clicks << " real clicks";
+    int from_worker = 0;
+    for (const support::ClickEntry& e : target.log().entries())
+        if (e.window == support::ClickWindow::push_button && e.message != WM_COMMAND) ++from_worker;
+    EXPECT_EQ(from_worker, 0) << "button messages of the worker reached the button";
+}
+
 } // namespace
