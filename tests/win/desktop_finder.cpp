@@ -50,6 +50,13 @@ support::ClickTargetOptions lower_right(const wchar_t* title) {
     return options;
 }
 
+// A real click as a user's hand makes it, the button held a moment, where the pointer is.
+void users_click() {
+    support::press_left();
+    support::wait_in_event_loop([] { return false; }, 60ms);
+    support::release_left();
+}
+
 void keep_on_top(HWND window) {
     SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
@@ -340,10 +347,7 @@ TEST_F(FinderAsTarget, RealClicksOnTheStopButtonMeetItRatherThanAMenuTheRunOpens
     support::move_pointer(POINT{stop.x - 6, stop.y - 6});
     int clicks = 0;
     while (Store::flag.load() && clicks < 6) {
-        // A user's click: the button held a moment.
-        support::press_left();
-        support::wait_in_event_loop([] { return false; }, 60ms);
-        support::release_left();
+        users_click();
         ++clicks;
         support::wait_in_event_loop([] { return !Store::flag.load(); }, 340ms);
     }
@@ -377,9 +381,7 @@ TEST_F(FinderAsTarget, RealClicksOnAButtonOfTheClickedWindowAreEachOneClickOfTha
     };
     for (int i = 0; i < clicks; ++i) {
         support::move_pointer(button);
-        support::press_left();
-        support::wait_in_event_loop([] { return false; }, 60ms);
-        support::release_left();
+        users_click();
         EXPECT_TRUE(support::wait_in_event_loop([&] { return clicked() > i; }, 2000ms))
             << "real click " << i << " made no BN_CLICKED";
     }
