@@ -25,6 +25,7 @@
 #include "Project/platform/mouse_message.h"
 #include "Project/platform/precise_wait.h"
 #include "Project/src/globals/store.h"
+#include "Project/toolkit/toolkit.h"
 
 namespace method {
 namespace {
@@ -82,22 +83,77 @@ void wait_taking_answers(worker_state& worker, double seconds) {
     worker.waiter.wait(left());
 }
 
+// How long no new pair begins after the user's click met a menu that the run opened (a context menu
+// opens at the pointer, wherever the user is), counted from the last real press seen. Windows' own
+// double-click time by default: the clicks a user makes one after another, to close a menu that came
+// up unasked and then to reach "停止脚本", come closer together than that, so the next of them meets the
+// button rather than a menu opened again under the pointer, with its items ("修改…", "删除") where the
+// user clicks. Longer would hold the clicks the user wants for longer after every such click.
+constexpr double hold_after_menu_click_seconds = 0.5;
+
+// Looking for the end of a hold (the finder let go, the user's clicks over) no less often than this.
+constexpr double hold_look_seconds = 0.01;
+
+// The system refused a press to a live window: stop as "停止脚本" does, and say why, on the GUI thread.
+void stop_refused() {
+    const bool ran = toolkit::run_on_gui_thread([] {
+        clear_cycle_click();
+        try {
+            panel().show_refused_tip(true);
+        } catch (const std::exception&) {
+            platform::debug_failure(L"the refused-send tip");
+        }
+    });
+    // Without a GUI thread (the program has ended its loop) nothing shows anything; the run still ends.
+    if (!ran) Store::flag.store(false);
+}
+
 void click_loop(worker_state& worker, platform::mouse_button button, double time_v) {
     using platform::button_action;
     using platform::send_result;
+    // Counter ticks: no new pair before this, after the user's click on a menu the run opened.
+    std::int64_t hold_until = 0;
+    const std::int64_t hold_ticks =
+        static_cast<std::int64_t>(hold_after_menu_click_seconds * platform::performance_frequency());
+    // Pairs closer together than a tenth of the double-click time are a multiple click to a control
+    // that counts clicks however their message times fall; farther apart, each must be a click of its
+    // own, so the target's thread is made to take a queued message between them.
+    worker.sender.move_message_time_on(time_v >= platform::double_click_seconds() / 10);
     // Answers are taken by the waits between pairs.
     while (Store::flag.load()) {
+        // While the finder is held, no pair: the target changes with every window passed over. The
+        // window the drag ends on gets the next pair as soon as it ends.
+        if (Store::picking.load()) {
+            wait_taking_answers(worker, std::min(time_v, hold_look_seconds));
+            continue;
+        }
+        if (worker.sender.take_user_click_on_menu())
+            hold_until = platform::performance_counter() + hold_ticks;
+        if (hold_until != 0) {
+            const std::int64_t now = platform::performance_counter();
+            if (platform::real_mouse_button_down()) hold_until = now + hold_ticks;
+            if (now < hold_until) {
+                wait_taking_answers(worker, std::min(time_v, hold_look_seconds));
+                continue;
+            }
+            hold_until = 0;
+        }
         const HWND target = Store::hwnd.load();
         // No press goes to a window that has not yet handled the last one: it would arrive inside the
         // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the
         // target while it handles a message is not the worker's concern beyond that: the run goes on, and a
         // later target, or a stop, is seen as usual.
         // A press whose handling waited for the button got its release then (released): nothing more.
-        if (!worker.sender.pending(target) &&
-            worker.sender.send(target, button, button_action::press) == send_result::handled) {
+        if (!worker.sender.pending(target)) {
+            send_result result = worker.sender.send(target, button, button_action::press);
             // To the window that took the press, whatever has been picked meanwhile: a release alone would
             // tell a window that never saw the press that a button came up.
-            worker.sender.send(target, button, button_action::release);
+            if (result == send_result::handled)
+                result = worker.sender.send(target, button, button_action::release);
+            if (result == send_result::refused) {
+                stop_refused();
+                return;
+            }
         }
         wait_taking_answers(worker, time_v);
     }
@@ -124,6 +180,7 @@ void cycle_click() {
             return;
         }
         panel().show_hwnd_tip(false);
+        panel().show_refused_tip(false);
         get_interval();
     } catch (const std::exception&) {
         // An action reports nothing but its two tips.

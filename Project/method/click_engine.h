@@ -19,6 +19,9 @@ class click_view {
     virtual void show_time_tip(bool shown) = 0;
     // The tip "未获取到指定的窗口": a start without a target.
     virtual void show_hwnd_tip(bool shown) = 0;
+    // The tip that says the system refuses clicks to the target, whose program runs with higher rights:
+    // shown when that ended a run, hidden by the next start request that has a target.
+    virtual void show_refused_tip(bool shown) = 0;
     // Exactly one of the two buttons in their one place: "停止脚本" while running, "启动脚本" while
     // stopped.
     virtual void show_running(bool running) = 0;

@@ -32,6 +32,7 @@ std::intptr_t Canvas::on_message(unsigned message, std::uintptr_t wparam, std::i
         SetCapture(window);
         dragging_ = true;
         last_motion_ = GetMessagePos();
+        if (drag_start_) drag_start_();
         return 0;
     case WM_MOUSEMOVE:
         if (dragging_ && (wparam & MK_LBUTTON) != 0) {
@@ -81,6 +82,10 @@ void Canvas::add_image(Image& image, double x, double y) {
 
 void Canvas::on_drag_motion(std::function<void()> handler) {
     drag_motion_ = std::move(handler);
+}
+
+void Canvas::on_drag_start(std::function<void()> handler) {
+    drag_start_ = std::move(handler);
 }
 
 void Canvas::on_drag_end(std::function<void()> handler) {

@@ -301,6 +301,8 @@ class Canvas : public Widget {
     // Pointer motion while the left button, pressed over the canvas, is held: the mouse is captured at
     // the press, so motion keeps arriving over other windows and processes until the release.
     void on_drag_motion(std::function<void()> handler);
+    // The beginning of that drag: the press of the button over the canvas.
+    void on_drag_start(std::function<void()> handler);
     // The end of that drag: the release of the button, or the loss of the mouse to another window.
     void on_drag_end(std::function<void()> handler);
     void repaint();
@@ -318,6 +320,7 @@ class Canvas : public Widget {
     double width_, height_;
     Cursor cursor_;
     std::vector<Item> items_;
+    std::function<void()> drag_start_;
     std::function<void()> drag_motion_;
     std::function<void()> drag_end_;
 };

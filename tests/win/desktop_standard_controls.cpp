@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <map>
@@ -16,6 +17,8 @@
 #include <optional>
 #include <ostream>
 #include <sstream>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,7 +163,7 @@ HWND finder() {
     return module::finder_canvas->handle();
 }
 
-class StandardControls : public testing::TestWithParam<ControlCase> {
+class ControlsAsTargets : public testing::Test {
   protected:
     void SetUp() override {
         program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click,
@@ -197,6 +200,8 @@ class StandardControls : public testing::TestWithParam<ControlCase> {
     std::optional<support::Program> program_;
     std::optional<Controls> controls_;
 };
+
+class StandardControls : public ControlsAsTargets, public testing::WithParamInterface<ControlCase> {};
 
 TEST_P(StandardControls, ActsAsClickedOncePerPairWithoutDragOrRepeat) {
     const ControlCase& c = GetParam();
@@ -267,6 +272,11 @@ TEST_P(StandardControls, ActsAsClickedOncePerPairWithoutDragOrRepeat) {
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(control, nullptr), &info));
     EXPECT_EQ(info.hwndCapture, nullptr);
+    // Posted or sent, a release carries the button's flag, as the press does.
+    const WPARAM flag = c.click_type == std::wstring_view(L"1") ? MK_LBUTTON : MK_RBUTTON;
+    for (std::size_t i = 0; i < r.releases.size(); ++i)
+        EXPECT_EQ(r.releases[i]->wparam, flag)
+            << "release " << i << (r.releases[i]->lparam == 0 ? ", posted" : "");
     if (c.control == StandardControl::check_box) {
         EXPECT_EQ(SendMessageW(control, BM_GETCHECK, 0, 0),
                   r.presses.size() % 2 == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -313,5 +323,124 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"PushButton", StandardControl::push_button, L"1", {{command, BN_CLICKED}}},
         ControlCase{"CheckBox", StandardControl::check_box, L"1", {{command, BN_CLICKED}}}),
     [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
+
+// Moves the real pointer to and fro across a rectangle in small steps every few milliseconds, on a thread
+// of its own, for as long as it lives: a user's mouse over the control while it is clicked.
+class MovingPointer {
+  public:
+    explicit MovingPointer(RECT area) : thread_([this, area] { run(area); }) {}
+    ~MovingPointer() {
+        stop_ = true;
+        thread_.join();
+    }
+    MovingPointer(const MovingPointer&) = delete;
+    MovingPointer& operator=(const MovingPointer&) = delete;
+
+  private:
+    void run(RECT area) {
+        const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        int x = area.left + 4, y = (area.top + area.bottom) / 2, dx = 3, dy = 2;
+        while (!stop_) {
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = static_cast<LONG>((x - left) * 65535LL / (width - 1));
+            input.mi.dy = static_cast<LONG>((y - top) * 65535LL / (height - 1));
+            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+            SendInput(1, &input, sizeof input);
+            if (x + dx <= area.left + 2 || x + dx >= area.right - 2) dx = -dx;
+            if (y + dy <= area.top + 2 || y + dy >= area.bottom - 2) dy = -dy;
+            x += dx;
+            y += dy;
+            Sleep(3);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+struct MovingCase {
+    const char* name;
+    StandardControl control;
+    const wchar_t* click_type;
+};
+
+void PrintTo(const MovingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WhileThePointerMoves : public ControlsAsTargets, public testing::WithParamInterface<MovingCase> {};
+
+// A control that answers a press with a loop waiting for the button takes the moves of the real mouse
+// over it while it waits, and one out of a small rectangle begins a drag: the release must reach it first.
+TEST_P(WhileThePointerMoves, AControlThatWaitsForTheButtonBeginsNoDrag) {
+    const MovingCase& c = GetParam();
+    HWND control = controls_->control(c.control);
+    ASSERT_NE(control, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pick(control));
+    const std::uint32_t from = controls_->log().count();
+    method::radiobutton_value(c.click_type);
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"0.03");
+    constexpr std::size_t pairs = 50;
+    {
+        MovingPointer mouse(support::screen_rect(control));
+        method::cycle_click();
+        ASSERT_TRUE(Store::flag.load());
+        EXPECT_TRUE(support::wait_until(
+            [&] {
+                const std::vector<ClickEntry> all = controls_->log().entries();
+                return report_of(std::vector<ClickEntry>(all.begin() + from, all.end()), c.control)
+                           .presses.size() >= pairs;
+            },
+            30s));
+        method::clear_cycle_click();
+    }
+    support::wait_until([] { return false; }, 300ms);
+    const std::vector<ClickEntry> all = controls_->log().entries();
+    const Report r = report_of(std::vector<ClickEntry>(all.begin() + from, all.end()), c.control);
+    SCOPED_TRACE(r.describe());
+    ASSERT_GE(r.presses.size(), pairs) << "the worker's clicks stopped";
+    for (const auto& [message, drag] : drags)
+        EXPECT_EQ(r.count(message, drag), 0) << "a drag began: 0x" << std::hex << drag;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WhileThePointerMoves,
+                         testing::Values(MovingCase{"ListViewLeft", StandardControl::list_view, L"1"},
+                                         MovingCase{"ListViewRight", StandardControl::list_view, L"2"},
+                                         MovingCase{"TreeViewLeft", StandardControl::tree_view, L"1"},
+                                         MovingCase{"TreeViewRight", StandardControl::tree_view, L"2"}),
+                         [](const testing::TestParamInfo<MovingCase>& info) { return info.param.name; });
+
+// The user's own button held down (a drag of the user's) while the worker presses a list view, whose press
+// waits for the button: the capture may be the user's to end, so no release is given while the button is
+// down; the real release ends the loop, and the pair's release follows it.
+TEST_F(ControlsAsTargets, AListViewPressedWhileARealButtonIsDownGetsNoReleaseUntilTheButtonComesUp) {
+    HWND list = controls_->control(StandardControl::list_view);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NO_FATAL_FAILURE(pick(list));
+    const std::uint32_t from = controls_->log().count();
+    const auto report = [&] {
+        const std::vector<ClickEntry> all = controls_->log().entries();
+        return report_of(std::vector<ClickEntry>(all.begin() + from, all.end()), StandardControl::list_view);
+    };
+    // Pressed over empty screen, clear of every window of the test.
+    const RECT screen = support::screen_rect(GetDesktopWindow());
+    support::move_pointer(POINT{screen.right - 5, screen.bottom - 5});
+    support::press_left();
+    method::radiobutton_value(L"2");
+    SetWindowTextW(Store::background_click_entry_var_time->handle(), L"0.05");
+    method::cycle_click();
+    ASSERT_TRUE(support::wait_in_event_loop([&] { return !report().presses.empty(); }, 3000ms));
+    // Many of the worker's looks.
+    support::wait_in_event_loop([] { return false; }, 400ms);
+    const Report held = report();
+    EXPECT_EQ(held.presses.size(), 1u) << held.describe();
+    EXPECT_EQ(held.releases.size(), 0u)
+        << "a release reached the list view while the real button was down; " << held.describe();
+    support::release_left();
+    EXPECT_TRUE(support::wait_in_event_loop([&] { return report().releases.size() >= 2; }, 3000ms))
+        << "the clicks did not go on after the real button came up; " << report().describe();
+    method::clear_cycle_click();
+}
 
 } // namespace

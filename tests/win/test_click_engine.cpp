@@ -14,11 +14,14 @@
 #include <vector>
 
 #include "Project/gui/gui.h"
+#include "Project/logic/scope_exit.h"
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
 #include "Project/platform/precise_wait.h"
 #include "Project/src/globals/store.h"
+#include "Project/platform/mouse_message.h"
 #include "Project/src/module/gui_start.h"
+#include "Project/src/module/panels.h"
 #include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
@@ -662,6 +665,130 @@ TEST_F(ClickEngine, AHungTargetDoesNotHoldTheWorkerAndALaterTargetGetsClicks) {
     EXPECT_EQ(next.log().entries()[before].message, static_cast<UINT>(WM_RBUTTONDOWN));
     EXPECT_EQ(hung.log().count(), 1u);
     hung.process().terminate();
+}
+
+// A program of higher rights refuses messages from this one (Windows, not Wine: a stand-in for the send
+// refuses them here). A refused press to a window that exists ends the run as "停止脚本" does and says
+// why; a handle that names no window any more is a window gone, and the run goes on as before.
+struct RefusedSend {
+    static inline std::atomic<HWND> refused_window{nullptr};
+    static inline std::atomic<int> refusals{0};
+    static std::uint32_t refuse(HWND window, unsigned) noexcept {
+        if (window != refused_window.load()) return 0;
+        ++refusals;
+        return ERROR_ACCESS_DENIED;
+    }
+};
+
+class RefusedSends : public ClickEngine, public testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedSends, ForALiveWindowStopTheRunAndSayWhyAndForAWindowGoneChangeNothing) {
+    const bool window_lives = GetParam();
+    ClickTarget& target = make_target();
+    HWND refused = target.hwnd();
+    if (!window_lives) {
+        target.process().terminate();
+        ASSERT_TRUE(support::wait_until([&] { return !IsWindow(refused); }, 5s));
+    }
+    RefusedSend::refused_window = refused;
+    RefusedSend::refusals = 0;
+    platform::set_send_refusal(&RefusedSend::refuse);
+    const logic::scope_exit put_back([]() noexcept { platform::set_send_refusal(nullptr); });
+    toolkit::Label& tip = *module::panels.background_click_labelframe->get_label_name().at(L"refused_tip");
+    Store::hwnd = refused;
+    start(L"0.05");
+    ASSERT_TRUE(support::wait_until([] { return RefusedSend::refusals.load() > 0; }, first_click))
+        << "nothing was sent";
+    // The stop comes through this, the window's, thread.
+    const bool stopped = support::wait_until(
+        [] {
+            support::pump_messages();
+            return !Store::flag.load();
+        },
+        1s);
+    if (window_lives) {
+        EXPECT_TRUE(stopped) << "a refused send counted as sent: the run went on";
+        EXPECT_EQ(RefusedSend::refusals.load(), 1) << "presses after the refusal";
+        EXPECT_TRUE(tip.visible()) << "nothing says why the run stopped";
+        EXPECT_EQ(tip.text(), L"目标窗口所属的程序以更高权限运行，\nWindows "
+                              L"不允许向它发送点击。\n请以管理员身份运行 Kestrova。");
+        EXPECT_TRUE(Store::background_click_labelframe_get_button_value->at(L"start")->visible());
+        EXPECT_FALSE(Store::background_click_labelframe_get_button_value->at(L"stop")->visible());
+        EXPECT_EQ(target.log().count(), 0u);
+        // The next start with a target hides it.
+        ClickTarget& next = make_target(beside(L"after the refusal"));
+        aim(next);
+        start(L"0.05");
+        EXPECT_FALSE(tip.visible());
+        ASSERT_TRUE(next.log().wait_for_count(2, first_click));
+    } else {
+        EXPECT_FALSE(stopped) << "a window gone stopped the run";
+        EXPECT_GT(RefusedSend::refusals.load(), 1);
+        EXPECT_FALSE(tip.visible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, RefusedSends, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "Live" : "Gone";
+                         });
+
+// A control that tells a double click from two clicks by the message times of its presses (a rich edit
+// does) sees every pair at an interval longer than the double-click time as one click: between pairs
+// its thread takes a message from its queue, which moves its message time on.
+struct ClickCounter {
+    static inline LONG last_press = 0;
+    static inline bool pressed_before = false;
+    static inline std::vector<int> counts;
+    static inline std::atomic<int> presses{0};
+
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_LBUTTONDOWN) {
+            const LONG now = GetMessageTime();
+            const bool close = pressed_before && static_cast<DWORD>(now - last_press) <= GetDoubleClickTime();
+            counts.push_back(close ? counts.back() + 1 : 1);
+            last_press = now;
+            pressed_before = true;
+            ++presses;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+TEST_F(ClickEngine, PairsLongerApartThanTheDoubleClickTimeAreSingleClicksToAControlThatCountsThem) {
+    ClickCounter::counts.clear();
+    ClickCounter::pressed_before = false;
+    ClickCounter::presses = 0;
+    std::atomic<HWND> counter{nullptr};
+    std::atomic<DWORD> thread_id{0};
+    std::thread owner([&] {
+        support::register_window_class(L"KestrovaClickCounter", ClickCounter::procedure);
+        HWND made = CreateWindowExW(0, L"KestrovaClickCounter", L"counts clicks", WS_POPUP, 0, 0, 50, 50,
+                                    nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+        thread_id = GetCurrentThreadId();
+        counter = made;
+        support::run_messages_until_quit();
+        DestroyWindow(made);
+    });
+    ASSERT_TRUE(support::wait_until([&] { return counter.load() != nullptr; }, 5s));
+    const double interval = GetDoubleClickTime() / 1000.0 + 0.1;
+    Store::hwnd = counter.load();
+    start(std::to_wstring(interval).c_str());
+    EXPECT_TRUE(
+        support::wait_until([] { return ClickCounter::presses.load() >= 4; },
+                            first_click + std::chrono::milliseconds(static_cast<int>(interval * 4000))));
+    method::clear_cycle_click();
+    // Nothing tells when the worker's last wait ends; the next test's run must begin afresh.
+    support::wait_until([] { return false; },
+                        std::chrono::milliseconds(static_cast<int>(interval * 1000) + 300));
+    // The counts are the owner thread's; read after it has ended.
+    PostThreadMessageW(thread_id, WM_QUIT, 0, 0);
+    owner.join();
+    ASSERT_GE(ClickCounter::counts.size(), 3u);
+    for (std::size_t i = 0; i < ClickCounter::counts.size(); ++i)
+        EXPECT_EQ(ClickCounter::counts[i], 1)
+            << "pair " << i << " counted as click " << ClickCounter::counts[i] << " of a multiple click";
 }
 
 } // namespace

@@ -22,6 +22,14 @@
 #include "Project/src/globals/store.h"
 #include "tests/win/support/support.h"
 
+namespace platform {
+// Named in failures rather than shown as bytes.
+void PrintTo(send_result result, std::ostream* os) {
+    static constexpr const char* names[] = {"handled", "released", "gone", "refused", "hung", "left"};
+    *os << names[static_cast<int>(result)];
+}
+} // namespace platform
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -213,15 +221,8 @@ TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
     std::atomic<DWORD> thread_id{0};
     std::thread owner([&] {
         const HINSTANCE instance = GetModuleHandleW(nullptr);
-        for (const auto& [name, procedure] :
-             {std::pair{L"KestrovaBusyTarget", &Fixture::target_procedure},
-              std::pair{L"KestrovaCaptureHolder", &Fixture::holder_procedure}}) {
-            WNDCLASSW c{};
-            c.lpfnWndProc = procedure;
-            c.hInstance = instance;
-            c.lpszClassName = name;
-            RegisterClassW(&c);
-        }
+        support::register_window_class(L"KestrovaBusyTarget", &Fixture::target_procedure);
+        support::register_window_class(L"KestrovaCaptureHolder", &Fixture::holder_procedure);
         HWND made = CreateWindowExW(0, L"KestrovaBusyTarget", L"target", WS_POPUP, 0, 0, 50, 50, nullptr,
                                     nullptr, instance, nullptr);
         HWND holder = CreateWindowExW(0, L"KestrovaCaptureHolder", L"holder", WS_POPUP, 60, 0, 50, 50,
@@ -231,9 +232,7 @@ TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
         target = made;
         // Busy for a while, as a program drawing its pressed button is, and then taking messages.
         Sleep(300);
-        MSG msg;
-        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
-            DispatchMessageW(&msg);
+        support::run_messages_until_quit();
         DestroyWindow(holder);
         DestroyWindow(made);
     });
@@ -251,6 +250,270 @@ TEST(Sender, AnotherWindowOfTheTargetsThreadHoldingTheMouseGetsNoRelease) {
     owner.join();
     EXPECT_EQ(Fixture::releases_to_holder.load(), 0) << "the window that held the mouse was given a release";
     EXPECT_EQ(Fixture::target_messages.load(), 2);
+}
+
+// Press handlers as controls have them, each on a thread of its own, and what the sender must give each.
+// The release of a press that waits for the button comes posted, taken from the queue by the press's own
+// loop; every other release comes sent, after the press has been handled.
+enum class PressHandler {
+    captures_and_works, // takes the capture, works 30 ms taking no message, returns (a combo box, a slider)
+    waits_for_button,   // takes the capture and loops until a button-up comes (a list view's press)
+    opens_move_loop,    // starts a move loop on its own window (WM_SYSCOMMAND, SC_MOVE)
+    child_waits,        // gives the capture to its child and loops until the child has its button-up
+    loops_with_child_holding_capture, // the child holds the capture already (the user's click in it);
+                                      // the press runs a message loop of 300 ms and touches no capture
+};
+
+struct PressFixture {
+    static inline PressHandler handler = PressHandler::captures_and_works;
+    static inline std::chrono::milliseconds delay_before_loop{0}; // before waits_for_button's capture
+    static inline HWND child = nullptr;
+    // Button-ups that reached each window's procedure, how many of them came sent, and their codes.
+    static inline std::atomic<int> parent_releases{0};
+    static inline std::atomic<int> parent_sent_releases{0};
+    static inline std::atomic<int> child_releases{0};
+    static inline std::atomic<bool> loop_open{false};
+    static inline std::atomic<bool> loop_ended_by_release{false};
+    // Button-ups a loop took from the queue itself: their wParam and lParam.
+    static inline std::atomic<int> taken_by_loop{0};
+    static inline std::atomic<WPARAM> taken_wparam{0};
+    static inline std::atomic<LPARAM> taken_lparam{-1};
+
+    static void reset() {
+        parent_releases = 0;
+        parent_sent_releases = 0;
+        child_releases = 0;
+        loop_open = false;
+        loop_ended_by_release = false;
+        taken_by_loop = 0;
+        taken_wparam = 0;
+        taken_lparam = -1;
+    }
+
+    // Runs messages until done says so of one (which it is then given alone) or milliseconds have
+    // passed; true when done said so.
+    template <class Done> static bool loop(Done done, ULONGLONG milliseconds = 3000) {
+        const ULONGLONG give_up = GetTickCount64() + milliseconds;
+        MSG msg;
+        while (GetTickCount64() < give_up) {
+            if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                MsgWaitForMultipleObjectsEx(0, nullptr, 5, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+                continue;
+            }
+            if (done(msg)) return true;
+            DispatchMessageW(&msg);
+        }
+        return false;
+    }
+
+    static void press(HWND window) {
+        switch (handler) {
+        case PressHandler::captures_and_works:
+            SetCapture(window);
+            Sleep(30);
+            break;
+        case PressHandler::waits_for_button:
+            Sleep(static_cast<DWORD>(delay_before_loop.count()));
+            SetCapture(window);
+            loop_open = true;
+            loop_ended_by_release = loop([](const MSG& msg) {
+                if (msg.message != WM_LBUTTONUP) return false;
+                ++taken_by_loop;
+                taken_wparam = msg.wParam;
+                taken_lparam = msg.lParam;
+                return true;
+            });
+            loop_open = false;
+            ReleaseCapture();
+            break;
+        case PressHandler::opens_move_loop:
+            loop_open = true;
+            // The keyboard's move, which a click or Enter or Escape ends; the mouse's needs the button held.
+            DefWindowProcW(window, WM_SYSCOMMAND, SC_MOVE, 0);
+            loop_open = false;
+            break;
+        case PressHandler::child_waits:
+            SetCapture(child);
+            loop_open = true;
+            loop_ended_by_release = loop([](const MSG& msg) {
+                if (msg.message != WM_LBUTTONUP || msg.hwnd != child) return false;
+                DispatchMessageW(&msg);
+                return true;
+            });
+            loop_open = false;
+            ReleaseCapture();
+            break;
+        case PressHandler::loops_with_child_holding_capture:
+            loop_open = true;
+            loop([](const MSG&) { return false; }, 300);
+            loop_open = false;
+            break;
+        }
+    }
+
+    static LRESULT CALLBACK parent_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_LBUTTONDOWN) {
+            press(window);
+            return 0;
+        }
+        if (message == WM_LBUTTONUP) {
+            ++parent_releases;
+            if (InSendMessage()) ++parent_sent_releases;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    static LRESULT CALLBACK child_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == WM_LBUTTONUP) {
+            ++child_releases;
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+};
+
+// The fixture's windows on a thread of their own, as a target's are; the thread ends with the object.
+class PressTarget {
+  public:
+    explicit PressTarget(PressHandler handler) {
+        PressFixture::handler = handler;
+        PressFixture::reset();
+        thread_ = std::thread([this] { run(); });
+        support::wait_until([&] { return parent_.load() != nullptr; }, 5s);
+    }
+    ~PressTarget() {
+        PostThreadMessageW(thread_id_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    HWND parent() const { return parent_.load(); }
+    // Ends a move loop as the keyboard would.
+    void escape() const { PostMessageW(parent(), WM_KEYDOWN, VK_ESCAPE, 0); }
+
+  private:
+    void run() {
+        const HINSTANCE instance = GetModuleHandleW(nullptr);
+        support::register_window_class(L"KestrovaPressParent", &PressFixture::parent_procedure);
+        support::register_window_class(L"KestrovaPressChild", &PressFixture::child_procedure);
+        HWND parent =
+            CreateWindowExW(0, L"KestrovaPressParent", L"press target", WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                            700, 600, 120, 80, nullptr, nullptr, instance, nullptr);
+        PressFixture::child = CreateWindowExW(0, L"KestrovaPressChild", L"", WS_CHILD | WS_VISIBLE, 10, 10,
+                                              40, 30, parent, nullptr, instance, nullptr);
+        if (PressFixture::handler == PressHandler::loops_with_child_holding_capture)
+            SetCapture(PressFixture::child);
+        thread_id_ = GetCurrentThreadId();
+        parent_ = parent;
+        support::run_messages_until_quit();
+        DestroyWindow(parent);
+    }
+    std::thread thread_;
+    std::atomic<DWORD> thread_id_{0};
+    std::atomic<HWND> parent_{nullptr};
+};
+
+struct PressCase {
+    const char* name;
+    PressHandler handler;
+    platform::send_result press_result;
+    int parent_releases, parent_sent_releases, child_releases, taken_by_loop;
+};
+
+void PrintTo(const PressCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PressHandlers : public testing::TestWithParam<PressCase> {};
+
+TEST_P(PressHandlers, GetTheirReleaseSentOrPostedAsTheirHandlingNeedsAndOnlyOnce) {
+    using platform::button_action;
+    using platform::mouse_button;
+    using platform::send_result;
+    const PressCase& c = GetParam();
+    PressTarget target(c.handler);
+    ASSERT_NE(target.parent(), nullptr);
+    send_result press = send_result::gone;
+    std::atomic<bool> pressed{false};
+    // The sender on a thread of its own, so that a move loop can be looked at while the press waits.
+    std::thread worker([&] {
+        platform::mouse_sender own;
+        press = own.send(target.parent(), mouse_button::left, button_action::press);
+        if (press == send_result::handled)
+            own.send(target.parent(), mouse_button::left, button_action::release);
+        pressed = true;
+    });
+    if (c.handler == PressHandler::opens_move_loop) {
+        // Long enough for many of the sender's looks: the loop must still be open, with no release.
+        const bool ended = support::wait_until([&] { return pressed.load(); }, 400ms);
+        EXPECT_FALSE(ended) << "the move loop ended before it was ended: a release was given to it";
+        EXPECT_TRUE(PressFixture::loop_open.load()) << "the press opened no move loop";
+        target.escape();
+    }
+    ASSERT_TRUE(support::wait_until([&] { return pressed.load(); }, 5s));
+    worker.join();
+    if (c.handler == PressHandler::waits_for_button || c.handler == PressHandler::child_waits) {
+        EXPECT_TRUE(PressFixture::loop_ended_by_release.load()) << "the press's loop waited in vain";
+    }
+    EXPECT_EQ(press, c.press_result);
+    EXPECT_EQ(PressFixture::parent_releases.load(), c.parent_releases) << "button-ups at the pressed window";
+    EXPECT_EQ(PressFixture::parent_sent_releases.load(), c.parent_sent_releases)
+        << "of them, sent ones (InSendMessage)";
+    EXPECT_EQ(PressFixture::child_releases.load(), c.child_releases) << "button-ups at the child";
+    EXPECT_EQ(PressFixture::taken_by_loop.load(), c.taken_by_loop) << "button-ups the press's loop took";
+    if (c.taken_by_loop > 0) {
+        // As the release of the table: the button's flag, the client origin.
+        EXPECT_EQ(PressFixture::taken_wparam.load(), static_cast<WPARAM>(MK_LBUTTON))
+            << "the posted release's wParam";
+        EXPECT_EQ(PressFixture::taken_lparam.load(), 0) << "the posted release's lParam";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PressHandlers,
+                         testing::Values(PressCase{"CapturesAndWorks", PressHandler::captures_and_works,
+                                                   platform::send_result::handled, 1, 1, 0, 0},
+                                         PressCase{"WaitsForTheButton", PressHandler::waits_for_button,
+                                                   platform::send_result::released, 0, 0, 0, 1},
+                                         PressCase{"OpensAMoveLoop", PressHandler::opens_move_loop,
+                                                   platform::send_result::handled, 1, 1, 0, 0},
+                                         PressCase{"GivesTheCaptureToItsChild", PressHandler::child_waits,
+                                                   platform::send_result::released, 0, 0, 1, 0},
+                                         PressCase{"LoopsWhileTheChildHoldsTheUsersCapture",
+                                                   PressHandler::loops_with_child_holding_capture,
+                                                   platform::send_result::handled, 1, 1, 0, 0}),
+                         [](const testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+
+// A press that begins to wait for the button only after the sender has stopped waiting for it (another
+// window was picked): the waits between pairs give it its release, and when it has been handled it gets
+// no second one.
+TEST(PendingPress, ThatBeganToWaitForTheButtonGetsOneReleaseOnly) {
+    using platform::button_action;
+    using platform::mouse_button;
+    using platform::send_result;
+    PressTarget target(PressHandler::waits_for_button);
+    ASSERT_NE(target.parent(), nullptr);
+    // The loop begins a while after the press, when the sender, told at its first look that another
+    // window is clicked now, has given up on the press.
+    PressFixture::delay_before_loop = 30ms;
+    platform::mouse_sender sender([](HWND) noexcept { return false; });
+    EXPECT_EQ(sender.send(target.parent(), mouse_button::left, button_action::press), send_result::left);
+    PressFixture::delay_before_loop = 0ms;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            sender.settle();
+            return !sender.pending(target.parent());
+        },
+        5s))
+        << "the press was never handled";
+    // Whatever the sender does after it has been handled comes now.
+    support::wait_until(
+        [&] {
+            sender.settle();
+            return false;
+        },
+        200ms);
+    EXPECT_TRUE(PressFixture::loop_ended_by_release.load());
+    EXPECT_EQ(PressFixture::taken_by_loop.load() + PressFixture::parent_releases.load(), 1)
+        << PressFixture::taken_by_loop.load() << " taken by the loop, "
+        << PressFixture::parent_releases.load() << " at the window";
 }
 
 // A stop ends a run after the pair under way; a target that hangs in that pair's release, or ends its

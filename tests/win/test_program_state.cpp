@@ -32,6 +32,7 @@ class StandInView final : public method::click_view {
   public:
     void show_time_tip(bool) override {}
     void show_hwnd_tip(bool) override {}
+    void show_refused_tip(bool) override {}
     void show_running(bool) override {}
     std::wstring interval_text() const override { return L"1"; }
     std::wstring hotkey_text() const override { return L"Q"; }
@@ -143,8 +144,8 @@ const std::vector<Piece>& pieces() {
          }},
         {"Store",
          [](support::Program& program) {
-             store_target(program.window().handle(), L"C:\\tools\\x.exe",
-                          GetCurrentProcessId(), platform::open_process(GetCurrentProcessId()));
+             store_target(program.window().handle(), L"C:\\tools\\x.exe", GetCurrentProcessId(),
+                          platform::open_process(GetCurrentProcessId()));
              Store::flag = true;
              Store::on_release_callback_flag = true;
          },

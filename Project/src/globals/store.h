@@ -50,6 +50,8 @@ struct store_fields {
 
     // Clicking is running. Written on the GUI thread only.
     assignable_atomic<bool> flag{false};
+    // The user holds the finder: a drag is choosing the target. Written on the GUI thread only.
+    assignable_atomic<bool> picking{false};
 
     toolkit::Label* time_tip = nullptr;
     toolkit::Label* hwnd_tip = nullptr;
@@ -81,6 +83,7 @@ class Store {
     static inline platform::process& process_identity = state.process_identity;
 
     static inline assignable_atomic<bool>& flag = state.flag;
+    static inline assignable_atomic<bool>& picking = state.picking;
 
     static inline toolkit::Label*& time_tip = state.time_tip;
     static inline toolkit::Label*& hwnd_tip = state.hwnd_tip;

@@ -31,6 +31,13 @@ struct layout_point {
 constexpr layout_point start_stop_at{16, 160};
 constexpr layout_point time_tip_at{120, 88};
 constexpr layout_point hwnd_tip_at{96, 164};
+// Under the buttons, where the panel has room for its three lines.
+constexpr layout_point refused_tip_at{16, 200};
+
+// Shown when the system refused a click to the target for a window that exists: on Windows, its program
+// runs with higher rights than Kestrova, and messages from a program of lower rights do not reach it.
+constexpr const wchar_t* refused_text =
+    L"目标窗口所属的程序以更高权限运行，\nWindows 不允许向它发送点击。\n请以管理员身份运行 Kestrova。";
 
 // What the click engine shows, made with this panel's widgets; registered for as long as it lives.
 class click_panel_view final : public method::click_view {
@@ -38,8 +45,10 @@ class click_panel_view final : public method::click_view {
     explicit click_panel_view(GUI& builder)
         : rate_(builder.screen_scale_rate), time_tip_(*builder.get_label_name().at(L"time_tip")),
           hwnd_tip_(*builder.get_label_name().at(L"hwnd_tip")),
+          refused_tip_(*builder.get_label_name().at(L"refused_tip")),
           start_(*builder.get_button_value().at(L"start")), stop_(*builder.get_button_value().at(L"stop")),
-          interval_(*builder.entry_value.at(L"entry_var_time")), hotkey_(*builder.entry_value.at(L"entry_var_hotkey")) {
+          interval_(*builder.entry_value.at(L"entry_var_time")),
+          hotkey_(*builder.entry_value.at(L"entry_var_hotkey")) {
         method::set_click_view(this);
     }
     ~click_panel_view() override { method::unset_click_view(this); }
@@ -48,6 +57,7 @@ class click_panel_view final : public method::click_view {
 
     void show_time_tip(bool shown) override { show(time_tip_, shown, time_tip_at); }
     void show_hwnd_tip(bool shown) override { show(hwnd_tip_, shown, hwnd_tip_at); }
+    void show_refused_tip(bool shown) override { show(refused_tip_, shown, refused_tip_at); }
     void show_running(bool running) override {
         toolkit::Button& coming = running ? stop_ : start_;
         toolkit::Button& going = running ? start_ : stop_;
@@ -75,6 +85,7 @@ class click_panel_view final : public method::click_view {
     double rate_;
     toolkit::Label& time_tip_;
     toolkit::Label& hwnd_tip_;
+    toolkit::Label& refused_tip_;
     toolkit::Button& start_;
     toolkit::Button& stop_;
     toolkit::Entry& interval_;
@@ -97,6 +108,8 @@ void background_click_group_module() {
         {L"启动和停止和热键", {{"x", 16}, {"y", 112}, {"label_style", L"primary"}}},
         {L"请输入正确的值", {{"label_style", L"danger"}, {"name", L"time_tip"}}},
         {L"未获取到指定的窗口", {{"label_style", L"danger"}, {"name", L"hwnd_tip"}}},
+        // One sentence to a line: the panel is too narrow for the whole on one.
+        {refused_text, {{"label_style", L"danger"}, {"name", L"refused_tip"}}},
     });
     Store::time_tip = builder.get_label_name().at(L"time_tip");
     Store::hwnd_tip = builder.get_label_name().at(L"hwnd_tip");

@@ -100,8 +100,14 @@ void window_information_module() {
     finder.add_image(*image_file, 23 * rate, 23 * rate);
     finder.place(408 * rate, 100 * rate);
     finder.on_drag_motion(window_information_show_menu);
+    // While the finder is held no new click goes out: every window it passes over becomes the target on
+    // its way, Kestrova's own buttons among them, and a click there would end the drag or press them.
+    finder.on_drag_start([] { Store::picking = true; });
     // The frame lasts as long as the drag.
-    finder.on_drag_end([] { pointer_frame.reset(); });
+    finder.on_drag_end([] {
+        Store::picking = false;
+        pointer_frame.reset();
+    });
     finder_canvas = &finder;
 
     toolkit::Canvas& icon = frame.add_canvas(65 * rate, 65 * rate, toolkit::Cursor::arrow);

@@ -7,7 +7,7 @@
 namespace support {
 
 // Which window of the click target received a message.
-enum class ClickWindow : std::uint32_t { top = 0, child = 1 };
+enum class ClickWindow : std::uint32_t { top = 0, child = 1, push_button = 2 };
 
 struct ClickEntry {
     std::uint32_t message; // WM_LBUTTONDOWN, WM_KEYUP, ...

@@ -103,6 +103,7 @@ ClickTarget::ClickTarget(ClickTargetOptions options) {
         }
     if (options.group_box) start.arguments.push_back(L"--group-box");
     if (options.first_press_menu) start.arguments.push_back(L"--first-press-menu");
+    if (options.menu_on_right_release) start.arguments.push_back(L"--menu-on-right-release");
     if (options.first_release == ClickTargetOptions::FirstRelease::hang)
         start.arguments.push_back(L"--hang-on-first-release");
     if (options.first_release == ClickTargetOptions::FirstRelease::exit)

@@ -305,6 +305,20 @@ void pump_messages() {
     }
 }
 
+void run_messages_until_quit() {
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+        DispatchMessageW(&msg);
+}
+
+void register_window_class(const wchar_t* name, WNDPROC procedure) {
+    WNDCLASSW c{};
+    c.lpfnWndProc = procedure;
+    c.hInstance = GetModuleHandleW(nullptr);
+    c.lpszClassName = name;
+    RegisterClassW(&c);
+}
+
 namespace {
 
 bool wait_pumping(const std::function<bool()>& predicate, milliseconds timeout, void (*pump)()) {

@@ -136,6 +136,10 @@ bool wait_in_event_loop(const std::function<bool()>& predicate, milliseconds tim
 
 // Dispatches the messages waiting for the calling thread.
 void pump_messages();
+// Dispatches the calling thread's messages until WM_QUIT.
+void run_messages_until_quit();
+// Registers a window class of the test's own, with the default cursor and no background, in this module.
+void register_window_class(const wchar_t* name, WNDPROC procedure);
 
 // --- Deadlines ------------------------------------------------------------------------------------
 
@@ -306,6 +310,7 @@ struct ClickTargetOptions {
     bool group_box = false;        // a group box, a check box inside it created after it, and a push button
     milliseconds press_loop{0};    // every press runs a message loop this long
     bool first_press_menu = false; // the first press opens a popup menu and returns when it closes
+    bool menu_on_right_release = false; // every right release opens a popup menu at the pointer
     // What the first release does once it has been logged: nothing, take no message for good, or end
     // the process.
     enum class FirstRelease { handled, hang, exit };
