@@ -138,7 +138,7 @@ void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     m.waiting_looks = capture == nullptr ? 0 : m.waiting_looks + 1;
     if (m.waiting_looks < 2) return;
     // Where the press was, in the capture's own coordinates, as the hardware gives a captured release.
-    POINT at{0, 0};
+    POINT at{static_cast<short>(m.position & 0xFFFFu), static_cast<short>(m.position >> 16)};
     MapWindowPoints(m.window, capture, &at, 1);
     const message_codes release = codes(m.button, button_action::release);
     // Posted: the control's loop takes it from the queue, as it takes the real one. A sent one it never
@@ -146,14 +146,15 @@ void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
     m.released = PostMessageW(capture, release.code, release.flags, MAKELPARAM(at.x, at.y)) != FALSE;
 }
 
-send_result mouse_sender::send(HWND window, mouse_button button, button_action action) {
+send_result mouse_sender::send(HWND window, mouse_button button, button_action action,
+                               std::uint32_t position) {
     const message_codes sent = codes(button, action);
-    const LPARAM position = MAKELPARAM(0, 0);
+    const auto lparam = static_cast<LPARAM>(position);
 
     const std::uint64_t sequence = next_sequence_++;
     // Recorded before the send: a window of this very thread would answer inside the call.
-    messages_.push_back(message{sequence, window, button, action, false, false, 0});
-    if (!SendMessageCallbackW(window, sent.code, sent.flags, position, on_answer,
+    messages_.push_back(message{sequence, window, button, action, position, false, false, 0});
+    if (!SendMessageCallbackW(window, sent.code, sent.flags, lparam, on_answer,
                               static_cast<ULONG_PTR>(sequence))) {
         forget(sequence);
         return send_result::gone;
@@ -212,7 +213,8 @@ void mouse_sender::settle() {
     std::erase_if(messages_,
                   [look](const message& m) { return m.answered || (look && !IsWindow(m.window)); });
     for (const message& m : answered)
-        if (m.action == button_action::press && !m.released) send(m.window, m.button, button_action::release);
+        if (m.action == button_action::press && !m.released)
+            send(m.window, m.button, button_action::release, m.position);
 }
 
 } // namespace platform

@@ -59,9 +59,10 @@ class mouse_sender {
     mouse_sender& operator=(const mouse_sender&) = delete;
 
     // Sends WM_LBUTTONDOWN/UP or WM_RBUTTONDOWN/UP to window and waits as described above. wParam carries
-    // the button's flag (MK_LBUTTON, MK_RBUTTON) for the press and the release alike; lParam is the
-    // client point (0, 0).
-    send_result send(HWND window, mouse_button button, button_action action);
+    // the button's flag (MK_LBUTTON, MK_RBUTTON) for the press and the release alike; lParam is position,
+    // a client point packed as MAKELPARAM packs it: (0, 0) unless given. A release sent later for a
+    // pending press carries the press's.
+    send_result send(HWND window, mouse_button button, button_action action, std::uint32_t position = 0);
 
     // Whether a message to window was given up on and has not been handled yet.
     bool pending(HWND window) const noexcept;
@@ -87,6 +88,7 @@ class mouse_sender {
         HWND window;
         mouse_button button;
         button_action action;
+        std::uint32_t position;
         bool answered;
         bool released;     // a press given its release while it was handled
         int waiting_looks; // looks in a row that found its thread waiting for the button
