@@ -132,6 +132,53 @@ class ClickExtras : public testing::Test {
     static inline std::unique_ptr<support::Program> program_;
 };
 
+TEST(ClickExtrasPanel, TheOptionsStartOffBelowTheStartButtonAndLeaveTheClickTypeChosen) {
+    for (const double rate : {1.0, 1.5}) {
+        SCOPED_TRACE(rate);
+        support::Program program(rate, {module::panel::background_click}, support::shipped_icon());
+        module::set_start_click_type();
+        toolkit::Group& group = *program.window().groups().at(0);
+        const auto radio = [&](const wchar_t* text) {
+            return group.find<toolkit::RadioButton>(
+                [&](const toolkit::RadioButton& r) { return r.text() == text; });
+        };
+        const auto label = [&](const wchar_t* text) {
+            return group.find<toolkit::Label>([&](const toolkit::Label& l) { return l.text() == text; });
+        };
+        GUI& builder = *module::panels.background_click_labelframe;
+        // Two choices side by side, each with its own chosen button.
+        ASSERT_NE(radio(L"鼠标左键"), nullptr);
+        EXPECT_TRUE(radio(L"鼠标左键")->checked());
+        EXPECT_FALSE(radio(L"鼠标右键")->checked());
+        ASSERT_NE(radio(L"窗口左上角"), nullptr);
+        ASSERT_NE(radio(L"拾取时的位置"), nullptr);
+        EXPECT_TRUE(radio(L"窗口左上角")->checked());
+        EXPECT_FALSE(radio(L"拾取时的位置")->checked());
+        EXPECT_EQ(method::click_position_choice.load(), method::click_position::corner);
+        toolkit::Entry& count = *builder.entry_value.at(L"entry_var_count");
+        EXPECT_EQ(count.text(), L"");
+        EXPECT_FALSE(count.read_only());
+        EXPECT_EQ(builder.get_label_name().at(L"pick_point")->text(), L"");
+        EXPECT_EQ(builder.get_label_name().at(L"status_line")->text(), L"");
+        EXPECT_FALSE(builder.get_label_name().at(L"count_tip")->visible());
+        // Every new control lies below the start button, inside the group.
+        const double below = (160 + 28) * rate;
+        for (const toolkit::Widget* w :
+             {static_cast<const toolkit::Widget*>(radio(L"窗口左上角")),
+              static_cast<const toolkit::Widget*>(radio(L"拾取时的位置")),
+              static_cast<const toolkit::Widget*>(label(L"点击位置")),
+              static_cast<const toolkit::Widget*>(label(L"点击次数")),
+              static_cast<const toolkit::Widget*>(&count),
+              static_cast<const toolkit::Widget*>(builder.get_label_name().at(L"pick_point")),
+              static_cast<const toolkit::Widget*>(builder.get_label_name().at(L"status_line"))}) {
+            ASSERT_NE(w, nullptr);
+            EXPECT_GE(w->requested().y, below);
+            EXPECT_LE(w->requested().x + w->requested().width, 240 * rate);
+            EXPECT_LE(w->requested().y + w->requested().height, 404 * rate);
+        }
+    }
+}
+
 TEST_F(ClickExtras, TheClicksLandAtThePickedPointOnlyWhenThatIsChosen) {
     ClickTargetOptions options;
     options.child = true;
