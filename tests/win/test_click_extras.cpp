@@ -31,10 +31,12 @@ std::uint32_t packed(int x, int y) {
     return static_cast<std::uint32_t>(MAKELPARAM(x, y));
 }
 
+// As UTF-8, for the failure messages.
 std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (wchar_t c : text)
-        out += c < 0x80 ? static_cast<char>(c) : '?';
+    std::string out(text.size() * 3 + 1, '\0');
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(),
+                                      static_cast<int>(out.size()), nullptr, nullptr);
+    out.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
     return out;
 }
 
@@ -176,6 +178,16 @@ TEST(ClickExtrasPanel, TheOptionsStartOffBelowTheStartButtonAndLeaveTheClickType
             EXPECT_LE(w->requested().x + w->requested().width, 240 * rate);
             EXPECT_LE(w->requested().y + w->requested().height, 404 * rate);
         }
+        if (rate != 1.0) continue;
+        // A user's click on "拾取时的位置" in the shown window: the system checks it and unchecks the
+        // other buttons of its group, which must not reach into the click type's choice.
+        program.window().show();
+        SendMessageW(radio(L"拾取时的位置")->handle(), BM_CLICK, 0, 0);
+        support::pump_messages();
+        EXPECT_TRUE(radio(L"拾取时的位置")->checked());
+        EXPECT_FALSE(radio(L"窗口左上角")->checked());
+        EXPECT_EQ(method::click_position_choice.load(), method::click_position::pick_point);
+        EXPECT_TRUE(radio(L"鼠标左键")->checked()) << "the click type's choice lost its check";
     }
 }
 
