@@ -154,20 +154,6 @@ TEST_F(PickPoint, TheClicksCarryThePointWhereTheFinderWasLetGoForAWindowAndForAC
     }
 }
 
-// An item's rectangle, asked of a list view in another process through memory of that process.
-RECT item_rect(HWND list, DWORD pid, int item) {
-    RECT r{LVIR_BOUNDS, 0, 0, 0};
-    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
-    if (process == nullptr) return {};
-    void* remote = VirtualAllocEx(process, nullptr, sizeof r, MEM_COMMIT, PAGE_READWRITE);
-    if (remote != nullptr && WriteProcessMemory(process, remote, &r, sizeof r, nullptr) &&
-        SendMessageW(list, LVM_GETITEMRECT, item, reinterpret_cast<LPARAM>(remote)))
-        ReadProcessMemory(process, remote, &r, sizeof r, nullptr);
-    if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return r;
-}
-
 TEST_F(PickPoint, AListViewGetsItsClicksOnTheItemUnderThePickedPoint) {
     support::ClickLog log;
     support::ProcessOptions options;
@@ -185,7 +171,8 @@ TEST_F(PickPoint, AListViewGetsItsClicksOnTheItemUnderThePickedPoint) {
     ASSERT_NE(list, nullptr);
 
     // The third of the four items; at the corner the first would be clicked.
-    const RECT third = item_rect(list, controls.pid(), 2);
+    const RECT third =
+        support::rect_from_control(list, controls.pid(), LVM_GETITEMRECT, 2, RECT{LVIR_BOUNDS, 0, 0, 0});
     ASSERT_GT(third.bottom, third.top) << "the list view gave no rectangle of its third item";
     POINT at{third.left + 30, (third.top + third.bottom) / 2};
     ClientToScreen(list, &at);

@@ -94,7 +94,7 @@ class ClickExtras : public testing::Test {
     }
     // A target as the picker leaves it: the window and the client point it was picked at.
     static void pick(HWND window, POINT client) {
-        store_target(window, L"", 0, platform::process{}, {client.x, client.y});
+        store_target(window, std::wstring{}, 0, platform::process{}, {client.x, client.y});
     }
 
     static std::vector<ClickEntry> buttons(ClickTarget& target) {
