@@ -5,6 +5,10 @@
 // each one atomic value. A run takes the click type and the interval once, when it begins, so a stop and
 // a new start that both fall inside one wait leave the run as it was. A stop is only a store, so the stop
 // button answers at once even while the worker waits for a target that is still handling a press.
+//
+// The click options meet the worker the same way: Store::pick_point, click_count and
+// click_position_choice are atomics taken as a run begins (the point for every pair), and the worker's
+// progress is atomics that it writes and the status line reads.
 #include "Project/method/click_engine.h"
 
 #include <algorithm>
