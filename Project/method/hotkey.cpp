@@ -33,13 +33,15 @@ constexpr auto poll_period = std::chrono::milliseconds(10);
 //
 // A hotkey with modifiers ("CTRL+F6") is split once, as it is put in force: the callback then compares
 // the released key's name with the key's part and the modifiers held with the ones named, so that a
-// combination fires only with exactly its own modifiers held, and a plain key only with none.
+// combination fires only with exactly its own modifiers held. A plain key is compared by its name
+// alone, whatever is held, as it always was: a user who never captures a combination keeps the
+// hotkey exactly as before.
 struct Hotkey {
     std::wstring text;
     std::size_t key_at = 0;
     std::uint8_t modifiers = logic::no_modifiers;
     bool matches(std::wstring_view key_name, std::uint8_t held) const noexcept {
-        return held == modifiers && key_name == std::wstring_view(text).substr(key_at);
+        return (modifiers == logic::no_modifiers || held == modifiers) && key_name == std::wstring_view(text).substr(key_at);
     }
 };
 struct InForce {

@@ -96,7 +96,7 @@ TEST_F(Combination, TheFieldCapturesAKeyWithTheModifiersHeldAndAModifierAloneByI
     }
 }
 
-TEST_F(Combination, AHotkeyTogglesOnlyWhenItsKeyIsReleasedWithExactlyItsModifiersHeld) {
+TEST_F(Combination, ACombinationTogglesOnlyWithExactlyItsModifiersHeldAndAPlainKeyByItsNameAlone) {
     support::ClickTarget focused;
     ASSERT_TRUE(support::bring_to_front(focused.hwnd()));
     const struct {
@@ -105,8 +105,8 @@ TEST_F(Combination, AHotkeyTogglesOnlyWhenItsKeyIsReleasedWithExactlyItsModifier
         bool toggles;
     } cases[] = {
         {L"F6", {{}, VK_F6}, true},
-        {L"F6", {{VK_LCONTROL}, VK_F6}, false},
-        {L"F6", {{VK_LSHIFT}, VK_F6}, false},
+        {L"F6", {{VK_LCONTROL}, VK_F6}, true},
+        {L"F6", {{VK_LSHIFT}, VK_F6}, true},
         {L"CTRL+F6", {{VK_LCONTROL}, VK_F6}, true},
         {L"CTRL+F6", {{VK_RCONTROL}, VK_F6}, true},
         {L"CTRL+F6", {{}, VK_F6}, false},
@@ -118,7 +118,7 @@ TEST_F(Combination, AHotkeyTogglesOnlyWhenItsKeyIsReleasedWithExactlyItsModifier
         {L"CTRL+SHIFT+S", {{VK_LCONTROL}, 'S'}, false},
         {L"CTRL+SHIFT+S", {{VK_LSHIFT}, 'S'}, false},
         {L"CTRL_L", {{}, VK_LCONTROL}, true},
-        {L"CTRL_L", {{VK_LSHIFT}, VK_LCONTROL}, false},
+        {L"CTRL_L", {{VK_LSHIFT}, VK_LCONTROL}, true},
         {L"CTRL_L", {{}, VK_RCONTROL}, false},
     };
     for (const auto& c : cases) {
