@@ -216,8 +216,9 @@ int main(int argc, char** argv) {
                  target_rect.bottom - target_rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
     HWND clicking = group_of(main, L"后台点击");
     HWND interval = nullptr;
+    // The first field the user types into, in the panel's order: the interval ("点击次数" comes after it).
     for (HWND edit : children_of(clicking, L"Edit"))
-        if ((GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) == 0) interval = edit;
+        if (interval == nullptr && (GetWindowLongPtrW(edit, GWL_STYLE) & ES_READONLY) == 0) interval = edit;
     if (interval == nullptr || !pick(main, target.hwnd())) {
         std::printf("(r2) clicking every 100 ms: not measured (the panel was not found)\n");
         program.terminate();

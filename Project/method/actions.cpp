@@ -10,7 +10,7 @@
 namespace method {
 namespace {
 
-constexpr std::array<NamedAction, 8> actions{{
+constexpr std::array<NamedAction, 9> actions{{
     {"cycle_click", &cycle_click, nullptr},
     {"clear_cycle_click", &clear_cycle_click, nullptr},
     {"radiobutton_value", nullptr, &radiobutton_value},
@@ -19,6 +19,8 @@ constexpr std::array<NamedAction, 8> actions{{
     {"set_yop_p", &set_yop_p, nullptr},
     {"kill", &kill, nullptr},
     {"bin", &bin, nullptr},
+    // Beyond the eight of the tables that every panel uses: the choice of where a click lands.
+    {"click_position_value", nullptr, &click_position_value},
 }};
 
 } // namespace

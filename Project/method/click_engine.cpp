@@ -9,15 +9,22 @@
 // Tested in tests/win/test_click_engine.cpp (ClickEngine.*, ClickMessages.*, AnsweredPress.*,
 // LateRelease.*) and tests/win/test_click_wait.cpp (TroubleInTheRelease.*, LongInterval.*), with real
 // targets of other programs in tests/win/desktop_standard_controls.cpp and desktop_wine_programs.cpp.
+//
+// The click options meet the worker the same way: Store::pick_point, click_count and
+// click_position_choice are atomics taken as a run begins (the point for every pair), and the worker's
+// progress is atomics that it writes and the status line reads.
 #include "Project/method/click_engine.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <thread>
 
+#include "Project/logic/click_count.h"
 #include "Project/logic/interval.h"
 #include "Project/logic/scope_exit.h"
 #include "Project/method/click_type.h"
@@ -108,13 +115,69 @@ void stop_refused() {
     if (!ran) Store::flag.store(false);
 }
 
+// The run at the time of the last accepted start, if that start came while the run was under way (a
+// stop and a start within one wait): that run goes on with its old settings. 0 for none. GUI thread.
+std::uint64_t run_started_within = 0;
+
+std::int64_t steady_ms() noexcept {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// One run's own settings beyond the click type and the interval, taken as it begins, and what it has
+// sent, published for the status line. The count ends the run: after its last whole pair the stop
+// request goes to the GUI thread, as "停止脚本" sends it, and the run ends with no further wait.
+class run_tally {
+  public:
+    run_tally(platform::mouse_button button, double time_v)
+        : limit_(click_count.load()),
+          at_pick_point_(click_position_choice.load() == click_position::pick_point) {
+        progress.click_type.store(button == platform::mouse_button::left ? 1 : 2);
+        progress.interval.store(time_v);
+        progress.limit.store(limit_);
+        progress.pairs.store(0);
+        progress.target_gone.store(false);
+        progress.wait_end_ms.store(steady_ms());
+        progress.run_number.fetch_add(1);
+        progress.in_run.store(true);
+    }
+    ~run_tally() { progress.in_run.store(false); }
+    run_tally(const run_tally&) = delete;
+    run_tally& operator=(const run_tally&) = delete;
+
+    // The lParam of the next pair: the picked point of the target in force, or the corner.
+    std::uint32_t position() const noexcept { return at_pick_point_ ? Store::pick_point.load() : 0; }
+
+    // What became of a pair (nothing: no press was sent); true once the count's last pair is sent.
+    bool pair_done(std::optional<platform::send_result> pair) {
+        using platform::send_result;
+        if (!pair) return false;
+        progress.target_gone.store(*pair == send_result::gone);
+        if (*pair != send_result::handled && *pair != send_result::released) return false;
+        progress.pairs.store(++pairs_);
+        if (limit_ == 0 || pairs_ < limit_) return false;
+        toolkit::run_on_gui_thread([] { clear_cycle_click(); });
+        return true;
+    }
+    void waiting(double seconds) noexcept {
+        progress.wait_end_ms.store(steady_ms() + static_cast<std::int64_t>(std::fmin(seconds, 1e12) * 1000));
+    }
+
+  private:
+    const std::uint32_t limit_;
+    const bool at_pick_point_;
+    std::uint64_t pairs_ = 0;
+};
+
 void click_loop(worker_state& worker, platform::mouse_button button, double time_v) {
     using platform::button_action;
     using platform::send_result;
+    run_tally run(button, time_v);
     // Counter ticks: no new pair before this, after the user's click on a menu the run opened.
     std::int64_t hold_until = 0;
-    const std::int64_t hold_ticks =
-        static_cast<std::int64_t>(hold_after_menu_click_seconds * platform::performance_frequency());
+    const std::int64_t hold_ticks = static_cast<std::int64_t>(
+        hold_after_menu_click_seconds * static_cast<double>(platform::performance_frequency()));
     // Pairs closer together than a tenth of the double-click time are a multiple click to a control
     // that counts clicks however their message times fall; farther apart, each must be a click of its
     // own, so the target's thread is made to take a queued message between them.
@@ -139,23 +202,36 @@ void click_loop(worker_state& worker, platform::mouse_button button, double time
             hold_until = 0;
         }
         const HWND target = Store::hwnd.load();
+        const std::uint32_t at = run.position();
         // No press goes to a window that has not yet handled the last one: it would arrive inside the
         // handling of that one, or pile up behind it. A window that is gone, hangs, or is no longer the
         // target while it handles a message is not the worker's concern beyond that: the run goes on, and a
         // later target, or a stop, is seen as usual.
         // A press whose handling waited for the button got its release then (released): nothing more.
+        std::optional<send_result> pair;
         if (!worker.sender.pending(target)) {
-            send_result result = worker.sender.send(target, button, button_action::press);
+            pair = worker.sender.send(target, button, button_action::press, at);
             // To the window that took the press, whatever has been picked meanwhile: a release alone would
             // tell a window that never saw the press that a button came up.
-            if (result == send_result::handled)
-                result = worker.sender.send(target, button, button_action::release);
-            if (result == send_result::refused) {
+            if (pair == send_result::handled)
+                pair = worker.sender.send(target, button, button_action::release, at);
+            if (pair == send_result::refused) {
                 stop_refused();
                 return;
             }
         }
+        if (run.pair_done(pair)) break;
+        run.waiting(time_v);
         wait_taking_answers(worker, time_v);
+    }
+}
+
+// A field's text read by read; any failure on the way counts as a refused text, and shows its tip.
+template <class Read, class Text> auto read_field(Read read, Text text) -> decltype(read(text())) {
+    try {
+        return read(text());
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
 }
 
@@ -190,19 +266,53 @@ void cycle_click() {
 
 void get_interval() {
     panel().show_time_tip(false);
-    std::optional<double> value;
-    try {
-        value = logic::read_interval(panel().interval_text());
-    } catch (const std::exception&) {
-        value.reset();
-    }
+    panel().show_count_tip(false);
+    const std::optional<double> value =
+        read_field(logic::read_interval, [] { return panel().interval_text(); });
     if (!value) {
         panel().show_time_tip(true);
         return;
     }
+    const std::optional<std::uint32_t> count =
+        read_field(logic::read_click_count, [] { return panel().count_text(); });
+    if (!count) {
+        panel().show_count_tip(true);
+        return;
+    }
     interval.store(*value);
+    click_count.store(*count);
+    run_started_within = progress.in_run.load() ? progress.run_number.load() : 0;
     Store::flag.store(true);
     panel().show_running(true);
+}
+
+logic::run_report run_report_now() {
+    using state = logic::run_report::state;
+    logic::run_report report;
+    const bool running = Store::flag.load();
+    if (!progress.in_run.load()) {
+        if (!running) return report;
+        // Accepted, and the idle worker has yet to see it: what the start stored is what will run.
+        report.what = state::running;
+        report.click_type = r_v.load() == 1 ? 1 : 2;
+        report.interval = interval.load();
+        report.limit = click_count.load();
+        return report;
+    }
+    report.click_type = progress.click_type.load();
+    report.interval = progress.interval.load();
+    report.limit = progress.limit.load();
+    report.pairs = progress.pairs.load();
+    report.target_gone = progress.target_gone.load();
+    if (!running) {
+        report.what = state::stopping;
+        report.seconds_left = static_cast<double>(progress.wait_end_ms.load() - steady_ms()) / 1000.0;
+    } else if (run_started_within != 0 && run_started_within == progress.run_number.load()) {
+        report.what = state::old_settings;
+    } else {
+        report.what = state::running;
+    }
+    return report;
 }
 
 void clear_cycle_click() {

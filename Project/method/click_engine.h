@@ -1,13 +1,37 @@
 // Start and stop requests, the interval, and the worker that sends the click messages.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <string>
+
+#include "Project/logic/run_status.h"
 
 namespace method {
 
 // The interval of the last accepted start request, in seconds; a second before the first.
 inline constexpr double interval_at_start = 1.0;
 inline std::atomic<double> interval{interval_at_start};
+
+// The click count of the last accepted start: the pairs after which a run stops by itself; 0, as at
+// start, for none.
+inline std::atomic<std::uint32_t> click_count{0};
+
+// What the click worker keeps of the run under way for the panel's status line: each value written by
+// the worker alone and read whole by the GUI thread; the worker never learns whether anyone looks.
+struct run_progress {
+    std::atomic<bool> in_run{false};
+    std::atomic<std::uint64_t> run_number{0}; // counts the runs begun
+    std::atomic<int> click_type{1};
+    std::atomic<double> interval{interval_at_start};
+    std::atomic<std::uint32_t> limit{0};
+    std::atomic<std::uint64_t> pairs{0};
+    std::atomic<std::int64_t> wait_end_ms{0}; // steady clock, milliseconds: when the current wait ends
+    std::atomic<bool> target_gone{false};     // the last press found no window
+};
+inline run_progress progress;
+
+// The status line's report now, from progress and the running state (GUI thread).
+logic::run_report run_report_now();
 
 // What the requests show of the running state. The engine decides what is seen; the background-click
 // panel, which owns the widgets, decides where and how, and registers its view when it is built. Every
@@ -28,6 +52,10 @@ class click_view {
     // What the interval field and the hotkey field hold now.
     virtual std::wstring interval_text() const = 0;
     virtual std::wstring hotkey_text() const = 0;
+    // The click count's field, and its tip: the count was refused. A view without them has no count:
+    // an empty text, no limit.
+    virtual std::wstring count_text() const { return {}; }
+    virtual void show_count_tip(bool /*shown*/) {}
 };
 
 // The view the requests draw through from now on; null, and a request that has something to show
@@ -42,7 +70,8 @@ std::wstring shown_hotkey();
 // hides it and goes on with get_interval.
 void cycle_click();
 // Reads the interval field: a refused text shows the tip "请输入正确的值" and changes nothing else;
-// an accepted one is stored, starts clicking and swaps the start button for the stop button.
+// an accepted one is stored, starts clicking and swaps the start button for the stop button. The click
+// count is read after the interval has passed: a refused count shows its own tip and starts nothing.
 void get_interval();
 // The stop request (GUI thread): clicking stops after the current wait; the start button comes back.
 void clear_cycle_click();
@@ -55,7 +84,9 @@ void clear_cycle_click();
 // message, is left with that message pending, gets no new press, and gets the press's release as soon as
 // it has handled that press. A press that the target answers by waiting for the button to come up (a
 // list view's or tree view's press, a scroll bar's arrow) is given its release then, as the hardware
-// gives it, and that release is the pair's.
+// gives it, and that release is the pair's. A run that begins with a click count stops after that many
+// whole pairs, through the stop request on the GUI thread; a run lands its clicks where
+// click_position_choice said as it began.
 void do_left_click(double time_v);
 void do_right_click(double time_v);
 

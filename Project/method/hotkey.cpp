@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "Project/logic/hotkey_combination.h"
 #include "Project/logic/key_names.h"
 #include "Project/logic/scope_exit.h"
 #include "Project/method/click_engine.h"
@@ -30,9 +31,23 @@ constexpr auto poll_period = std::chrono::milliseconds(10);
 // pointer, and the writer does the waiting: it writes the slot no reader can see, publishes it, and
 // waits until no reader is left that may still look at the old one, which is then free for the next
 // change. Never destroyed: the hook's thread may read it while static objects are torn down at exit.
+//
+// A hotkey with modifiers ("CTRL+F6") is split once, as it is put in force: the callback then compares
+// the released key's name with the key's part and the modifiers held with the ones named, so that a
+// combination fires only with exactly its own modifiers held. A plain key is compared by its name
+// alone, whatever is held, as it always was: a user who never captures a combination keeps the
+// hotkey exactly as before.
+struct Hotkey {
+    std::wstring text;
+    std::size_t key_at = 0;
+    std::uint8_t modifiers = logic::no_modifiers;
+    bool matches(std::wstring_view key_name, std::uint8_t held) const noexcept {
+        return (modifiers == logic::no_modifiers || held == modifiers) && key_name == std::wstring_view(text).substr(key_at);
+    }
+};
 struct InForce {
-    std::array<std::wstring, 2> slots;
-    std::atomic<const std::wstring*> current{nullptr};
+    std::array<Hotkey, 2> slots;
+    std::atomic<const Hotkey*> current{nullptr};
     std::atomic<int> readers{0};
     std::mutex writing; // writers wait for each other; readers never take it
 };
@@ -83,18 +98,22 @@ void set_hotkey_field_text(std::wstring_view text) {
 }
 
 void on_release_callback(std::wstring_view key_name) noexcept {
-    const bool hotkey = read_in_force([key_name](const std::wstring* text) noexcept {
-        return text != nullptr && !key_name.empty() && key_name == *text;
+    const std::uint8_t held = platform::modifiers_held();
+    const bool hotkey = read_in_force([key_name, held](const Hotkey* in) noexcept {
+        return in != nullptr && !key_name.empty() && in->matches(key_name, held);
     });
     Store::on_release_callback_flag.store(hotkey, std::memory_order_release);
 }
 
 void put_hotkey_in_force(std::wstring text) {
     std::lock_guard guard(in_force.writing);
-    const std::wstring* now = in_force.current.load(std::memory_order_acquire);
-    if (now != nullptr && *now == text) return;
-    std::wstring& spare = now == &in_force.slots[0] ? in_force.slots[1] : in_force.slots[0];
-    spare = std::move(text);
+    const Hotkey* now = in_force.current.load(std::memory_order_acquire);
+    if (now != nullptr && now->text == text) return;
+    Hotkey& spare = now == &in_force.slots[0] ? in_force.slots[1] : in_force.slots[0];
+    const logic::combination parts = logic::split_combination(text);
+    spare.text = std::move(text);
+    spare.key_at = parts.key_at;
+    spare.modifiers = parts.modifiers;
     in_force.current.store(&spare, std::memory_order_seq_cst);
     // A reader takes a few instructions; only a pre-empted one keeps the writer here for longer.
     while (in_force.readers.load(std::memory_order_seq_cst) != 0)
@@ -103,8 +122,7 @@ void put_hotkey_in_force(std::wstring text) {
 
 bool start_hotkey_watch() {
     std::wstring text;
-    if (!toolkit::run_on_gui_thread([&] { text = shown_hotkey(); }))
-        return false;
+    if (!toolkit::run_on_gui_thread([&] { text = shown_hotkey(); })) return false;
     put_hotkey_in_force(logic::upper(text));
     // Without the hook the watcher still keeps the hotkey in step with the field; no request comes.
     if (platform::install_keyboard_hook()) platform::set_key_release_handler(&on_release_callback);
@@ -130,9 +148,9 @@ bool hotkey_poll_cycle() {
 }
 
 std::optional<std::wstring> hotkey_in_force() {
-    return read_in_force([](const std::wstring* text) -> std::optional<std::wstring> {
-        if (text == nullptr) return std::nullopt;
-        return *text;
+    return read_in_force([](const Hotkey* in) -> std::optional<std::wstring> {
+        if (in == nullptr) return std::nullopt;
+        return in->text;
     });
 }
 
@@ -148,8 +166,8 @@ void forget_hotkey() noexcept {
     // As a change does: no reader may still be looking at a slot once it is emptied.
     while (in_force.readers.load(std::memory_order_seq_cst) != 0)
         std::this_thread::yield();
-    for (std::wstring& slot : in_force.slots)
-        slot.clear();
+    for (Hotkey& slot : in_force.slots)
+        slot = Hotkey{};
 }
 
 void threading_hotkey() noexcept {

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "Project/logic/hotkey_combination.h"
 #include "Project/logic/key_names.h"
 #include "Project/platform/debug_output.h"
 #include "Project/platform/handles.h"
@@ -24,6 +25,51 @@ std::atomic<std::uint64_t> event_count{0};
 std::atomic<std::uint64_t> losses{0};
 // The hook in force; only the hook's thread replaces it.
 std::atomic<HHOOK> live_hook{nullptr};
+
+// The modifiers held, by side, kept by the hook's thread alone, and folded to either side for readers.
+std::uint8_t sided_modifiers = 0;
+std::atomic<std::uint8_t> held_modifiers{0};
+
+// The bit of a modifier key by side (two bits per modifier: left, right), 0 for any other key. The
+// hook usually reports sided codes; an injected generic one takes its side as a window's message does.
+std::uint8_t sided_modifier_bit(const KBDLLHOOKSTRUCT& key) noexcept {
+    const bool extended = (key.flags & LLKHF_EXTENDED) != 0;
+    switch (key.vkCode) {
+    case VK_LCONTROL:
+        return 0x01;
+    case VK_RCONTROL:
+        return 0x02;
+    case VK_CONTROL:
+        return extended ? 0x02 : 0x01;
+    case VK_LMENU:
+        return 0x04;
+    case VK_RMENU:
+        return 0x08;
+    case VK_MENU:
+        return extended ? 0x08 : 0x04;
+    case VK_LSHIFT:
+        return 0x10;
+    case VK_RSHIFT:
+        return 0x20;
+    case VK_SHIFT:
+        return key.scanCode == 0x36 ? 0x20 : 0x10;
+    case VK_LWIN:
+        return 0x40;
+    case VK_RWIN:
+        return 0x80;
+    default:
+        return 0;
+    }
+}
+
+std::uint8_t either_side_modifiers(std::uint8_t sided) noexcept {
+    std::uint8_t folded = logic::no_modifiers;
+    if ((sided & 0x03) != 0) folded |= logic::ctrl_held;
+    if ((sided & 0x0C) != 0) folded |= logic::alt_held;
+    if ((sided & 0x30) != 0) folded |= logic::shift_held;
+    if ((sided & 0xC0) != 0) folded |= logic::win_held;
+    return folded;
+}
 
 // Releases by virtual key, counted by the hook's thread alone, and the event it sets for a thread in
 // wait_key_release. Nothing here is ever locked: every key on the system waits for the hook.
@@ -72,6 +118,10 @@ std::wstring_view name_for(const KBDLLHOOKSTRUCT& key) noexcept {
 LRESULT CALLBACK keyboard_proc(int code, WPARAM message, LPARAM data) noexcept {
     if (code == HC_ACTION) {
         const auto& key = *reinterpret_cast<const KBDLLHOOKSTRUCT*>(data);
+        if (const std::uint8_t bit = sided_modifier_bit(key)) {
+            sided_modifiers = (key.flags & LLKHF_UP) != 0 ? sided_modifiers & ~bit : sided_modifiers | bit;
+            held_modifiers.store(either_side_modifiers(sided_modifiers), std::memory_order_release);
+        }
         if ((key.flags & LLKHF_UP) != 0) {
             if (const key_release_handler handler = release_handler.load(std::memory_order_acquire))
                 handler(name_for(key));
@@ -266,6 +316,20 @@ key_release wait_key_release(std::uint32_t virtual_key, std::uint32_t scan_code,
 
 bool key_event_awaited() noexcept {
     return waiters.load(std::memory_order_acquire) > 0;
+}
+
+std::uint8_t modifiers_held() noexcept {
+    return held_modifiers.load(std::memory_order_acquire);
+}
+
+std::uint8_t modifiers_of_this_thread() noexcept {
+    const auto down = [](int key) { return (GetKeyState(key) & 0x8000) != 0; };
+    std::uint8_t held = logic::no_modifiers;
+    if (down(VK_CONTROL)) held |= logic::ctrl_held;
+    if (down(VK_MENU)) held |= logic::alt_held;
+    if (down(VK_SHIFT)) held |= logic::shift_held;
+    if (down(VK_LWIN) || down(VK_RWIN)) held |= logic::win_held;
+    return held;
 }
 
 std::uint64_t keyboard_hook_event_count() noexcept {

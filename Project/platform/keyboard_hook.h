@@ -71,6 +71,16 @@ key_release wait_key_release(std::uint32_t virtual_key, std::uint32_t scan_code,
 // the press has been taken up.
 bool key_event_awaited() noexcept;
 
+// The modifiers held as the hook has seen them (logic::modifier_bits, either side of each): Ctrl, Alt,
+// Shift and the Windows key, each pressed and not yet released. Updated by the hook before it calls
+// the release handler, so that during a modifier's own release that modifier no longer counts. A
+// modifier held down before the hook was installed is not seen until it is pressed again.
+std::uint8_t modifiers_held() noexcept;
+
+// The modifiers held as the calling thread's input state has them, in step with the key message it is
+// handling (GetKeyState): what a key press in one of its windows was made with.
+std::uint8_t modifiers_of_this_thread() noexcept;
+
 // How many key events the hook has seen; lets a caller tell that a key it injected has passed the hook.
 std::uint64_t keyboard_hook_event_count() noexcept;
 

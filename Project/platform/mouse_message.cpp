@@ -188,7 +188,7 @@ void mouse_sender::release_if_waiting_for_button(message& m) noexcept {
         return;
     }
     // Where the press was, in the capture's own coordinates, as the hardware gives a captured release.
-    POINT at{0, 0};
+    POINT at{static_cast<short>(m.position & 0xFFFFu), static_cast<short>(m.position >> 16)};
     MapWindowPoints(m.window, capture, &at, 1);
     const message_codes release = codes(m.button, button_action::release);
     // Posted: the control's loop takes it from the queue, as it takes the real one, and before any move
@@ -226,9 +226,10 @@ void mouse_sender::watch_menu(message& m) noexcept {
     if (!m.menu_before && !m.menu_opened && state_of_thread(m.thread).menu) m.menu_opened = true;
 }
 
-send_result mouse_sender::send(HWND window, mouse_button button, button_action action) {
+send_result mouse_sender::send(HWND window, mouse_button button, button_action action,
+                               std::uint32_t position) {
     const message_codes sent = codes(button, action);
-    const LPARAM position = MAKELPARAM(0, 0);
+    const auto lparam = static_cast<LPARAM>(position);
 
     const std::uint64_t sequence = next_sequence_++;
     // What the window's thread was doing before the message: a capture it held already is no answer
@@ -249,8 +250,9 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
                                 !record.capture_before && !record.menu_before &&
                                 known_to_wait_for_button(window, button) && !real_mouse_button_down();
     // Recorded before the send: a window of this very thread would answer inside the call.
+    record.position = position;
     messages_.push_back(record);
-    if (!send_with_callback(window, sent.code, sent.flags, position, static_cast<ULONG_PTR>(sequence))) {
+    if (!send_with_callback(window, sent.code, sent.flags, lparam, static_cast<ULONG_PTR>(sequence))) {
         const DWORD error = GetLastError();
         forget(sequence);
         // Windows refuses messages to a program of higher rights than the sender's (ERROR_ACCESS_DENIED);
@@ -263,7 +265,7 @@ send_result mouse_sender::send(HWND window, mouse_button button, button_action a
     if (release_behind) {
         const message_codes release = codes(button, button_action::release);
         if (message* m = find(sequence))
-            m->released = PostMessageW(window, release.code, release.flags, MAKELPARAM(0, 0)) != FALSE;
+            m->released = PostMessageW(window, release.code, release.flags, lparam) != FALSE;
     }
     // What became of it, once it has been handled.
     const auto finished = [&]() -> std::optional<send_result> {
@@ -346,7 +348,8 @@ void mouse_sender::settle() {
     std::erase_if(messages_,
                   [look](const message& m) { return m.answered || (look && !IsWindow(m.window)); });
     for (const message& m : answered)
-        if (m.action == button_action::press && !m.released) send(m.window, m.button, button_action::release);
+        if (m.action == button_action::press && !m.released)
+            send(m.window, m.button, button_action::release, m.position);
 }
 
 double double_click_seconds() noexcept {

@@ -76,9 +76,10 @@ class mouse_sender {
     mouse_sender& operator=(const mouse_sender&) = delete;
 
     // Sends WM_LBUTTONDOWN/UP or WM_RBUTTONDOWN/UP to window and waits as described above. wParam carries
-    // the button's flag (MK_LBUTTON, MK_RBUTTON) for the press and the release alike; lParam is the
-    // client point (0, 0).
-    send_result send(HWND window, mouse_button button, button_action action);
+    // the button's flag (MK_LBUTTON, MK_RBUTTON) for the press and the release alike; lParam is position,
+    // a client point packed as MAKELPARAM packs it: (0, 0) unless given. A release sent later for a
+    // pending press carries the press's.
+    send_result send(HWND window, mouse_button button, button_action action, std::uint32_t position = 0);
 
     // Whether a message to window was given up on and has not been handled yet.
     bool pending(HWND window) const noexcept;
@@ -118,6 +119,7 @@ class mouse_sender {
         unsigned long thread; // the window's thread
         mouse_button button;
         button_action action;
+        std::uint32_t position = 0;  // lParam of the press and of its release: the client point
         bool answered = false;
         bool released = false;       // a press given its release while it was handled
         bool capture_before = false; // the window's thread held the mouse capture when it was sent

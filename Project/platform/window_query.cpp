@@ -124,3 +124,14 @@ rect window_rect(HWND window) {
 }
 
 } // namespace platform
+
+namespace platform {
+
+point client_point(HWND window, point screen) noexcept {
+    POINT p{screen.x, screen.y};
+    // ScreenToClient reports no failure reliably; a window that is not there has no client area.
+    if (!IsWindow(window) || !ScreenToClient(window, &p)) return {};
+    return {p.x, p.y};
+}
+
+} // namespace platform

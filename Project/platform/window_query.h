@@ -36,4 +36,8 @@ window_owner window_thread_process_id(HWND window);
 // The window's rectangle in screen coordinates (GetWindowRect).
 rect window_rect(HWND window);
 
+// A screen position in the window's client coordinates (ScreenToClient); (0, 0) for a handle that
+// names no window. Never fails: the picker stores it with a target that is complete already.
+point client_point(HWND window, point screen) noexcept;
+
 } // namespace platform

@@ -91,7 +91,13 @@ Button& Container::add_button(std::wstring_view text, Style style, std::function
 
 RadioButton& Container::add_radio(std::wstring_view text, Style style, TextVar& variable, std::wstring value,
                                   std::function<void()> on_choose) {
-    auto& radio = make<RadioButton>({WC_BUTTONW, text, WS_TABSTOP | BS_AUTORADIOBUTTON,
+    // A choice of its own begins a group of its own from the start: the system counts the radio
+    // buttons from one with WS_GROUP up to the next as one choice, and Wine, as it checks one of
+    // them, unchecks the others of that group, those of an earlier choice included.
+    const std::vector<RadioButton*> radios = children_of<RadioButton>();
+    const bool begins_choice = radios.empty() || radios.back()->variable_ != &variable;
+    auto& radio = make<RadioButton>({WC_BUTTONW, text,
+                                     WS_TABSTOP | BS_AUTORADIOBUTTON | (begins_choice ? WS_GROUP : 0ul),
                                      detail::font_for(FontRole::message, layout_rate_, text)},
                                     style, &variable, std::move(value), std::move(on_choose));
     radio.sync();

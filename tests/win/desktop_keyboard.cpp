@@ -99,14 +99,16 @@ class Keyboard : public ::testing::Test {
 
 // Reading order: the window-information panel, the coordinates panel, the control panel, then the
 // background-click panel, each row by row from the top, each row from left to right. Of the two radio
-// buttons Tab stops at the chosen one, as in any dialog ("鼠标左键" at first).
+// buttons Tab stops at the chosen one, as in any dialog ("鼠标左键" at first). Below the start button
+// come the click options: the chosen "点击位置" ("窗口左上角" at first), then the "点击次数" field.
 const std::vector<Place> reading_order{
     {L"窗口信息", 72, 8},    {L"窗口信息", 220, 8},   {L"窗口信息", 72, 48},  {L"窗口信息", 72, 88},
     {L"窗口信息", 220, 88},  {L"窗口信息", 72, 128},  {L"窗口信息", 72, 168}, {L"窗口信息", 72, 208},
     {L"窗口信息", 380, 208}, {L"坐标", 72, 4},        {L"坐标", 224, 4},      {L"坐标", 72, 44},
     {L"坐标", 224, 44},      {L"坐标", 72, 84},       {L"控制", 12, 8},       {L"控制", 96, 8},
     {L"控制", 12, 48},       {L"控制", 96, 48},       {L"控制", 32, 88},      {L"后台点击", 80, 25},
-    {L"后台点击", 124, 60},  {L"后台点击", 124, 108}, {L"后台点击", 16, 160},
+    {L"后台点击", 124, 60},  {L"后台点击", 124, 108}, {L"后台点击", 16, 160}, {L"后台点击", 80, 208},
+    {L"后台点击", 124, 268},
 };
 
 TEST_F(Keyboard, TabMovesTheFocusInReadingOrderAndShiftTabBack) {
@@ -289,7 +291,7 @@ TEST_F(Keyboard, AnArrowOnTheStartButtonLeavesTheFocusThere) {
     support::tap(VK_DOWN);
     // A Tab after them shows that the loop has taken both arrows.
     ASSERT_TRUE(press(VK_TAB, false, [&] { return GetFocus() != start.handle(); }));
-    EXPECT_EQ(focused(), (Place{L"窗口信息", 72, 8})) << "the arrows moved the focus off the button";
+    EXPECT_EQ(focused(), (Place{L"后台点击", 80, 208})) << "the arrows moved the focus off the button";
 }
 
 struct Toggle {

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -17,6 +19,7 @@
 #include "Project/method/click_type.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
+#include "Project/src/module/panels.h"
 #include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
@@ -133,6 +136,40 @@ TEST_F(Regedit, TheKeyTreeClickedWithTheLeftButtonSelectsTheKeyAtItsCorner) {
     info.cbSize = sizeof info;
     ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(tree_, nullptr), &info));
     EXPECT_EQ(info.hwndCapture, nullptr);
+}
+
+// With "拾取时的位置" and a count, the clicks fall on the key under the picked point, not the root at the
+// corner, and the run stops by itself after its pairs.
+TEST_F(Regedit, TheKeyTreeClickedAtThePickedPointSelectsTheKeyThereAndStopsAfterItsCount) {
+    const auto root = static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+    ASSERT_NE(root, 0);
+    SendMessageW(tree_, TVM_EXPAND, TVE_EXPAND, root);
+    const auto first = static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CHILD, root));
+    ASSERT_NE(first, 0);
+    const auto second = static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_NEXT, first));
+    ASSERT_NE(second, 0);
+    // On its way there, the rectangle holds the item's handle.
+    RECT item{};
+    std::memcpy(&item, &second, sizeof second);
+    const RECT r = support::rect_from_control(tree_, regedit_->pid(), TVM_GETITEMRECT, TRUE, item);
+    ASSERT_GT(r.right, r.left) << "regedit gave no rectangle of its second key";
+    const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+
+    store_target(tree_, std::wstring{}, 0, platform::process{}, {at.x, at.y});
+    method::click_position_value(L"2");
+    SetWindowTextW(module::panels.background_click_labelframe->entry_value.at(L"entry_var_count")->handle(),
+                   L"3");
+    const auto started = std::chrono::steady_clock::now();
+    click(tree_, L"1", L"0.3");
+    ASSERT_TRUE(support::wait_until([] { return !Store::flag.load(); }, 10s)) << "the run did not stop";
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(method::progress.pairs.load(), 3u);
+    EXPECT_EQ(static_cast<LPARAM>(SendMessageW(tree_, TVM_GETNEXTITEM, TVGN_CARET, 0)), second)
+        << "the clicks did not select the key under the picked point";
+    std::printf("regedit's key tree: 3 pairs at 0.3 s at (%ld, %ld) ended the run %lld ms after the start\n",
+                at.x, at.y,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    method::click_position_value(L"1");
 }
 
 } // namespace

@@ -47,6 +47,10 @@ struct store_fields {
     // The target's process itself, held open beside its ID: while it is held, the ID names no other
     // process, and it tells whether the target's process still runs. Replaced with the target.
     platform::process process_identity;
+    // Where the finder was let go over the target, in the target's client coordinates, packed as a
+    // mouse message's lParam packs it (x in the low 16 bits, y in the high 16, each two's complement):
+    // one value that the click worker reads for every pair. Written with the target; 0 before.
+    assignable_atomic<std::uint32_t> pick_point{0};
 
     // Clicking is running. Written on the GUI thread only.
     assignable_atomic<bool> flag{false};
@@ -81,6 +85,7 @@ class Store {
     static inline std::wstring& p_bin = state.p_bin;
     static inline std::uint32_t& process_id = state.process_id;
     static inline platform::process& process_identity = state.process_identity;
+    static inline assignable_atomic<std::uint32_t>& pick_point = state.pick_point;
 
     static inline assignable_atomic<bool>& flag = state.flag;
     static inline assignable_atomic<bool>& picking = state.picking;
@@ -98,9 +103,12 @@ class Store {
 
 // Makes a completely identified window the target. The click worker reads hwnd on its own thread; the
 // four are written in this order and nothing here can fail, so they always describe the same window.
-// The new process closes the previous target's.
-inline void store_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id,
-                         platform::process process) noexcept {
+// The new process closes the previous target's. The point where the window was picked, in its client
+// coordinates, goes first: a worker that reads the new handle finds the new point beside it.
+inline void store_target(HWND hwnd, std::wstring p_bin, std::uint32_t process_id, platform::process process,
+                         platform::point client_point = {}) noexcept {
+    Store::pick_point.store((static_cast<std::uint32_t>(client_point.x) & 0xFFFFu) |
+                            ((static_cast<std::uint32_t>(client_point.y) & 0xFFFFu) << 16));
     Store::hwnd.store(hwnd);
     Store::p_bin = std::move(p_bin);
     Store::process_id = process_id;

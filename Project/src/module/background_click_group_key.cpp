@@ -15,6 +15,7 @@
 #include <string>
 
 #include "Project/gui/gui.h"
+#include "Project/logic/hotkey_combination.h"
 #include "Project/logic/key_names.h"
 #include "Project/platform/console.h"
 #include "Project/platform/debug_output.h"
@@ -107,6 +108,30 @@ void look_on_timer() noexcept {
     }
 }
 
+// The name a press in the field captures: the key's own, after the modifiers held with it when it is
+// no modifier itself. A modifier pressed alone keeps its own name ("CTRL_L"), as does every plain key.
+std::wstring captured_name(const toolkit::KeyPress& key) {
+    std::wstring name = platform::key_event_name(key.virtual_key, key.scan_code, key.extended);
+    if (name.empty() || logic::is_modifier_name(name)) return name;
+    return logic::combination_name(platform::modifiers_of_this_thread(), name);
+}
+
+// Starts waiting for the release of the key just pressed, which ends the capture.
+void watch_for_release(Capture& c, const toolkit::KeyPress& key, std::wstring name) {
+    c.name = std::move(name);
+    c.watch.emplace(key.virtual_key, key.scan_code, key.extended);
+}
+
+// A capture that waits for a modifier's release becomes a combination's when a key that is no
+// modifier is pressed while the modifier is still held: Ctrl, then F6, captures "CTRL+F6".
+bool grows_into_combination(Capture& c, const toolkit::KeyPress& key) {
+    if (c.step != Capture::Step::waiting || !logic::is_modifier_name(c.name)) return false;
+    std::wstring name = captured_name(key);
+    if (name.empty() || logic::is_modifier_name(name)) return false;
+    watch_for_release(c, key, std::move(name));
+    return true;
+}
+
 } // namespace
 
 void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
@@ -119,6 +144,7 @@ void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
             if (Store::init_window != nullptr) Store::init_window->focus();
             return;
         }
+        if (grows_into_combination(c, key)) return;
         // Presses while a capture waits for its key (repeats of it, other keys) or settles change
         // nothing.
         if (c.step != Capture::Step::idle) return;
@@ -132,7 +158,8 @@ void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
         // force. A key without a name leaves the field as it is: no release could ever match it.
         // A press may be a repeat: the key was held already when the field got the focus, and it is
         // still the key the user holds in the field.
-        c.name = platform::key_event_name(key.virtual_key, key.scan_code, key.extended);
+        // Held modifiers make it a combination ("CTRL+F6").
+        std::wstring name = captured_name(key);
         // The capture ends with the release of this very key; until then the old hotkey stays in
         // force, so that this release is compared with it. A release that passed before the field saw
         // the press (a press and release sent together) or a press no key made (a posted message)
@@ -140,7 +167,7 @@ void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
         // However long the key is held: the window answers meanwhile. A release that never reaches the
         // hook (swallowed by another program's hook, or made on another desktop) still ends the
         // capture, since the system then holds the key up.
-        c.watch.emplace(key.virtual_key, key.scan_code, key.extended);
+        watch_for_release(c, key, std::move(name));
         c.builder = &builder;
         c.field = builder.entry_value.at(L"entry_var_hotkey");
         c.step = Capture::Step::waiting;

@@ -29,6 +29,8 @@ struct panel_parts {
     // the click type's variable, and the click engine draws through the view.
     std::unique_ptr<GUI> background_click_labelframe;
     std::unique_ptr<toolkit::TextVar> click_type_var;
+    // The variable of the "点击位置" choice: 1 the corner, 2 the picked point.
+    std::unique_ptr<toolkit::TextVar> click_position_var;
     std::unique_ptr<method::click_view> click_view;
 
     // The coordinates panel; vars_dict points into its builder's registry.

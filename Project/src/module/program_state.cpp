@@ -22,6 +22,8 @@ void reset_program_state() noexcept {
     Store::state = {};
     method::r_v.store(method::r_v_at_start);
     method::interval.store(method::interval_at_start);
+    method::click_count.store(0);
+    method::click_position_choice.store(method::click_position::corner);
     method::forget_hotkey();
     platform::set_key_release_handler(nullptr);
 }

@@ -24,8 +24,8 @@ namespace module {
 //     the target, the running state, the background-click panel's widgets and the hotkey request.
 //     The click worker reads flag and hwnd; the keyboard hook's thread writes the hotkey request and
 //     the hotkey watcher takes it. All three are atomics; every other field is the GUI thread's.
-//  6. method::r_v, the click type (click_type.h), and method::interval (click_engine.h): atomics, which
-//     the click worker reads as a run begins.
+//  6. method::r_v, the click type, and method::click_position_choice (click_type.h), method::interval
+//     and method::click_count (click_engine.h): atomics, which the click worker reads as a run begins.
 //  7. The hotkey in force and the hotkey field's text as the GUI thread last gave it (hotkey.cpp):
 //     the hook's thread reads the one through its wait-free door, the watcher both under their locks.
 //  8. The release callback's registration with the keyboard hook (keyboard_hook.cpp), made by the
@@ -35,7 +35,8 @@ namespace module {
 // Not the program's state, and left alone:
 //  - the main window and its builder, which belong to whoever made them (start-up, or a test): the
 //    reset lets go of them, and they may go once it has returned, the builder first;
-//  - the threads and what each keeps for itself: the click worker's timer and the presses it still
+//  - the threads and what each keeps for itself: the click worker's progress of its run (which the
+//    status line reads), its timer and the presses it still
 //    waits for at targets that hung (it forgets each once its window is gone), and the thread that
 //    sees a killed process tree end, which holds handles of its own;
 //  - what the platform and the toolkit keep for the process: the keyboard hook and its counts, the

@@ -15,6 +15,7 @@
 #include "Project/platform/image_file.h"
 #include "Project/platform/window_query.h"
 #include "Project/src/globals/store.h"
+#include "Project/src/module/background_click_group.h"
 #include "Project/src/module/inspection_calls.h"
 #include "Project/src/module/inspection_fields.h"
 #include "Project/src/module/position_group.h"
@@ -152,7 +153,11 @@ void window_information_show_menu() {
         position_group_show_menu(handle, position);
         get_exe_icon(path);
 
-        store_target(handle, std::move(path), owner.process_id, std::move(process));
+        // The point goes with the target: a click "at the picked point" lands where this window was
+        // picked, in its own client coordinates.
+        const platform::point picked = platform::client_point(handle, position);
+        store_target(handle, std::move(path), owner.process_id, std::move(process), picked);
+        show_pick_point(picked);
     } catch (...) {
         // A window or process that goes away mid-run, or refuses a query, ends the run silently: this
         // runs on every pointer motion of a drag.

@@ -209,6 +209,10 @@ std::wstring handle_text(HWND window);
 RECT screen_rect(HWND window);
 // The centre of the window's rectangle, in screen coordinates.
 POINT center_of(HWND window);
+// A rectangle that a control of another process writes where lParam points (LVM_GETITEMRECT,
+// TVM_GETITEMRECT): given to it in memory of that process, holding `in` on the way there. Empty when
+// the process or the control refuses.
+RECT rect_from_control(HWND control, DWORD pid, UINT message, WPARAM wparam, RECT in);
 // A screen point converted to window's client coordinates.
 POINT to_client(HWND window, POINT screen);
 // Asks until the window is the foreground window, for up to 5 s; whether it became it.

@@ -319,6 +319,19 @@ bool is_extended_key(WORD vk) {
     }
 }
 
+RECT rect_from_control(HWND control, DWORD pid, UINT message, WPARAM wparam, RECT in) {
+    RECT r{};
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process == nullptr) return r;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof r, MEM_COMMIT, PAGE_READWRITE);
+    if (remote != nullptr && WriteProcessMemory(process, remote, &in, sizeof in, nullptr) &&
+        SendMessageW(control, message, wparam, reinterpret_cast<LPARAM>(remote)))
+        ReadProcessMemory(process, remote, &r, sizeof r, nullptr);
+    if (remote != nullptr) VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return r;
+}
+
 void key_down(WORD vk) {
     send({key_input(vk, true)});
 }
