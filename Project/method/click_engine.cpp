@@ -113,8 +113,8 @@ void click_loop(worker_state& worker, platform::mouse_button button, double time
     using platform::send_result;
     // Counter ticks: no new pair before this, after the user's click on a menu the run opened.
     std::int64_t hold_until = 0;
-    const std::int64_t hold_ticks =
-        static_cast<std::int64_t>(hold_after_menu_click_seconds * platform::performance_frequency());
+    const std::int64_t hold_ticks = static_cast<std::int64_t>(
+        hold_after_menu_click_seconds * static_cast<double>(platform::performance_frequency()));
     // Pairs closer together than a tenth of the double-click time are a multiple click to a control
     // that counts clicks however their message times fall; farther apart, each must be a click of its
     // own, so the target's thread is made to take a queued message between them.
