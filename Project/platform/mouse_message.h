@@ -114,12 +114,12 @@ class mouse_sender {
 
   private:
     struct message {
-        std::uint64_t sequence;
-        HWND window;
-        unsigned long thread; // the window's thread
-        mouse_button button;
-        button_action action;
-        std::uint32_t position = 0;  // lParam of the press and of its release: the client point
+        std::uint64_t sequence = 0;
+        HWND window = nullptr;
+        unsigned long thread = 0; // the window's thread
+        mouse_button button = mouse_button::left;
+        button_action action = button_action::press;
+        std::uint32_t position = 0; // lParam of the press and of its release: the client point
         bool answered = false;
         bool released = false;       // a press given its release while it was handled
         bool capture_before = false; // the window's thread held the mouse capture when it was sent
