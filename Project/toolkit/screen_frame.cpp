@@ -2,6 +2,7 @@
 // focus and changes no other window's place in the stacking order.
 #include <utility>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 #include "Project/toolkit/internal.h"
@@ -93,8 +94,9 @@ void ScreenFrame::show_around(platform::rect wanted, int thickness) {
         window_ = std::move(made);
         shown_ = false;
     }
-    if (!shown_ || width != shown_around_.right - shown_around_.left ||
-        height != shown_around_.bottom - shown_around_.top) {
+    const bool resized = !shown_ || width != shown_around_.right - shown_around_.left ||
+                         height != shown_around_.bottom - shown_around_.top;
+    if (resized) {
         // Only the border belongs to the window: inside it, the point is over what lies beneath.
         platform::unique_region outer(CreateRectRgn(0, 0, width, height));
         platform::unique_region inner(
@@ -109,6 +111,12 @@ void ScreenFrame::show_around(platform::rect wanted, int thickness) {
     if (!SetWindowPos(window_.get(), HWND_TOPMOST, around.left, around.top, width, height,
                       SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_SHOWWINDOW))
         platform::throw_last_error("SetWindowPos");
+    // A new region comes with no redraw, and what a layered window gains in size shows black until
+    // it is painted: the whole border is painted now, at its new size.
+    if (resized)
+        platform::log_if_false(RedrawWindow(window_.get(), nullptr, nullptr,
+                                            RDW_ERASE | RDW_INVALIDATE | RDW_ERASENOW | RDW_UPDATENOW),
+                               "RedrawWindow (the screen frame)");
     shown_ = true;
     shown_around_ = around;
 }

@@ -180,6 +180,64 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     EXPECT_FALSE(IsWindowVisible(frame.handle()));
 }
 
+// The frame drawn whole after every change of size: what the screen shows one pixel inside each edge,
+// two spots an edge, is the frame's colour after it grows and after it shrinks, and its window's
+// region follows its size. Read back from the display itself, as a user sees it.
+TEST(ScreenFrame, ShowsItsWholeBorderAfterItGrowsAndAfterItShrinks) {
+    const COLORREF red = RGB(230, 30, 30);
+    // A spot of its own, clear of the other tests' windows on this display.
+    const int left = 960, top = 60;
+    toolkit::ScreenFrame frame;
+    const struct {
+        const char* step;
+        int width, height;
+    } steps[] = {{"at first", 100, 100}, {"grown", 300, 200}, {"shrunk", 120, 90}, {"grown again", 260, 240}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        frame.show_around({left, top, left + step.width, top + step.height}, 3);
+        ASSERT_NE(frame.handle(), nullptr);
+        // The region is the border of this size: its box is the whole window, and a point one pixel
+        // inside the right edge is in it, the middle not.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(GetWindowRgn(frame.handle(), region), ERROR) << "the frame has no region";
+        RECT box{};
+        GetRgnBox(region, &box);
+        EXPECT_EQ(box.right - box.left, step.width) << "the region was not made again for the new size";
+        EXPECT_EQ(box.bottom - box.top, step.height) << "the region was not made again for the new size";
+        EXPECT_TRUE(PtInRegion(region, step.width - 2, step.height / 2))
+            << "the right edge is not in the region";
+        EXPECT_FALSE(PtInRegion(region, step.width / 2, step.height / 2)) << "the middle is in the region";
+        DeleteObject(region);
+
+        const int right = left + step.width - 2, bottom = top + step.height - 2;
+        const struct {
+            const char* edge;
+            POINT p[2];
+        } edges[] = {
+            {"top", {{left + step.width / 3, top + 1}, {left + 2 * step.width / 3, top + 1}}},
+            {"bottom", {{left + step.width / 3, bottom}, {left + 2 * step.width / 3, bottom}}},
+            {"left", {{left + 1, top + step.height / 3}, {left + 1, top + 2 * step.height / 3}}},
+            {"right", {{right, top + step.height / 3}, {right, top + 2 * step.height / 3}}},
+        };
+        HDC screen = GetDC(nullptr);
+        ASSERT_NE(screen, nullptr);
+        for (const auto& edge : edges)
+            for (const POINT& p : edge.p) {
+                COLORREF seen = CLR_INVALID;
+                // The display shows what was drawn a moment later: polled, with a deadline.
+                support::wait_until(
+                    [&] {
+                        seen = GetPixel(screen, p.x, p.y);
+                        return seen == red;
+                    },
+                    std::chrono::milliseconds(3000));
+                EXPECT_EQ(seen, red) << "the " << edge.edge << " edge at " << p.x << ", " << p.y << " shows "
+                                     << std::hex << seen << " instead of the frame's colour";
+            }
+        ReleaseDC(nullptr, screen);
+    }
+}
+
 TEST(WindowQuery, CursorPositionIsWhereThePointerWasPut) {
     POINT before{};
     ASSERT_TRUE(GetCursorPos(&before));
