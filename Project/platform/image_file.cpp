@@ -22,16 +22,18 @@ using Microsoft::WRL::ComPtr;
 namespace platform {
 namespace {
 
-// One WIC factory per thread, with COM initialised for as long as the thread keeps it.
-class wic {
+// A WIC factory for one picture step, with COM initialised for as long as it lives. Made afresh for
+// each step rather than kept per thread: an object with a destructor in thread-local storage may be
+// freed by this MinGW runtime before its destructor runs, and a thread that ended would fault.
+class picture_factory {
   public:
-    wic() {
+    picture_factory() {
         check_hresult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_PPV_ARGS(factory_.GetAddressOf())),
                       "CoCreateInstance(WICImagingFactory)");
     }
-    wic(const wic&) = delete;
-    wic& operator=(const wic&) = delete;
+    picture_factory(const picture_factory&) = delete;
+    picture_factory& operator=(const picture_factory&) = delete;
     IWICImagingFactory* factory() const { return factory_.Get(); }
 
   private:
@@ -39,11 +41,6 @@ class wic {
     com_initialization com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     ComPtr<IWICImagingFactory> factory_;
 };
-
-IWICImagingFactory* factory() {
-    thread_local wic instance;
-    return instance.factory();
-}
 
 void check_file(HRESULT hr, const char* call, const std::wstring& path) {
     if (FAILED(hr)) {
@@ -200,7 +197,8 @@ ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const logic::pixel_buffer& pixe
 } // namespace
 
 logic::pixel_buffer read_image_file(const std::wstring& path, std::chrono::milliseconds patience) {
-    IWICImagingFactory* wic = factory();
+    const picture_factory made;
+    IWICImagingFactory* wic = made.factory();
     // Decoded from a copy in memory: the file is open only while it is read, so another copy of the
     // tool can replace it at any moment but that one.
     std::vector<std::uint8_t> bytes = read_whole_file(path, patience);
@@ -228,7 +226,8 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, Alph
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4)
         throw std::invalid_argument("write_png: the pixel buffer is not width x height x 4 bytes");
-    IWICImagingFactory* wic = factory();
+    const picture_factory made;
+    IWICImagingFactory* wic = made.factory();
 
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, path);
 
@@ -278,7 +277,8 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, Alph
 logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height) {
     const std::wstring what = L"(resize)";
     if (width <= 0 || height <= 0) throw std::invalid_argument("resize: the size is not positive");
-    IWICImagingFactory* wic = factory();
+    const picture_factory made;
+    IWICImagingFactory* wic = made.factory();
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, what);
     ComPtr<IWICBitmapScaler> scaler;
     check_file(wic->CreateBitmapScaler(scaler.GetAddressOf()), "IWICImagingFactory::CreateBitmapScaler",

@@ -238,6 +238,19 @@ TEST(ScreenFrame, ShowsItsWholeBorderAfterItGrowsAndAfterItShrinks) {
     }
 }
 
+// Only plain values live in thread-local storage: a thread that ran the picture steps and showed the
+// question ends, and the program then exits through the runtime's whole exit, with no fault.
+TEST(ThreadEnd, AThreadThatRanThePictureStepsAndAskedEndsAndTheProgramExitsWithCodeZero) {
+    support::ScratchDir scratch(support::ScratchDir::Assets::none);
+    support::ProcessOptions options;
+    options.arguments = {scratch.path().wstring()};
+    options.capture_output = true;
+    support::Process program(support::fixture_path(L"thread_pictures"), std::move(options));
+    const auto code = program.wait(std::chrono::milliseconds(30000));
+    ASSERT_TRUE(code.has_value()) << "the program kept running";
+    EXPECT_EQ(*code, 0u) << "exit code 0x" << std::hex << *code << "; " << program.errors();
+}
+
 TEST(WindowQuery, CursorPositionIsWhereThePointerWasPut) {
     POINT before{};
     ASSERT_TRUE(GetCursorPos(&before));
