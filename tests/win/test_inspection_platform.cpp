@@ -106,6 +106,21 @@ TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
     EXPECT_EQ(platform::window_from_point({left + 20, top + 20}), parent.get());
 }
 
+// The frame's own thread moves it a moment after it was asked to: whether it stands at around and is
+// shown (or, without around, is hidden) within a few seconds.
+bool frame_settles(const toolkit::ScreenFrame& frame, std::optional<platform::rect> around) {
+    return support::wait_until(
+        [&] {
+            const HWND window = frame.handle();
+            if (window == nullptr) return false;
+            if (!around) return !IsWindowVisible(window);
+            RECT r{};
+            return IsWindowVisible(window) && GetWindowRect(window, &r) &&
+                   platform::rect{r.left, r.top, r.right, r.bottom} == *around;
+        },
+        std::chrono::milliseconds(5000));
+}
+
 // The frame the finder shows around a window is never what WindowFromPoint finds, on its border as
 // inside it, while it stands over a window of this thread (whose hit test the system asks) and over
 // one of a plain class; it takes neither the focus nor the foreground, and the window it frames keeps
@@ -132,8 +147,9 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     const platform::rect around{913, 587, 913 + 240, 587 + 160};
     frame.show_around(around, 3);
     ASSERT_NE(frame.handle(), nullptr);
-    EXPECT_TRUE(IsWindowVisible(frame.handle()));
-    EXPECT_EQ(platform::window_rect(frame.handle()), around);
+    ASSERT_TRUE(frame_settles(frame, around)) << "the frame never stood around the window";
+    EXPECT_NE(GetWindowThreadProcessId(frame.handle(), nullptr), GetCurrentThreadId())
+        << "the frame's window belongs to the caller's thread, whose every move then waits for the display";
     const struct {
         const char* where;
         POINT p;
@@ -152,8 +168,10 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
 
     // Moved over the other window and back, as a drag moves it.
     frame.show_around({897, 571, 897 + 300, 571 + 200}, 3);
+    ASSERT_TRUE(frame_settles(frame, platform::rect{897, 571, 897 + 300, 571 + 200}));
     EXPECT_EQ(platform::window_from_point({898, 572}), below.get());
     frame.show_around(around, 3);
+    ASSERT_TRUE(frame_settles(frame, around));
     EXPECT_EQ(platform::window_from_point({914, 588}), child);
 
     // The focus and the active window are this thread's own; the foreground is the whole display's,
@@ -170,14 +188,25 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     // the system never takes the frame for a full-screen program.
     const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     frame.show_around({-50, -50, cx + 50, cy + 50}, 3);
-    EXPECT_EQ(platform::window_rect(frame.handle()), (platform::rect{0, 0, cx - 1, cy - 1}));
+    EXPECT_TRUE(frame_settles(frame, platform::rect{0, 0, cx - 1, cy - 1}))
+        << "the frame around the whole screen is not a pixel short at its right and bottom";
 
     frame.hide();
-    EXPECT_FALSE(IsWindowVisible(frame.handle()));
+    EXPECT_TRUE(frame_settles(frame, std::nullopt)) << "the frame stayed after it was hidden";
     // An empty rectangle, as a window that has gone gives, hides it too.
     frame.show_around(around, 3);
+    ASSERT_TRUE(frame_settles(frame, around));
     frame.show_around({10, 10, 10, 10}, 3);
-    EXPECT_FALSE(IsWindowVisible(frame.handle()));
+    EXPECT_TRUE(frame_settles(frame, std::nullopt)) << "the frame stayed around an empty rectangle";
+    // Gone with the object, its thread and window both.
+    HWND window = nullptr;
+    {
+        toolkit::ScreenFrame shown_once;
+        shown_once.show_around(around, 3);
+        window = shown_once.handle();
+        EXPECT_TRUE(frame_settles(shown_once, around));
+    }
+    EXPECT_FALSE(IsWindow(window)) << "the frame's window outlived the frame";
 }
 
 // The frame drawn whole after every change of size: what the screen shows one pixel inside each edge,
@@ -196,6 +225,7 @@ TEST(ScreenFrame, ShowsItsWholeBorderAfterItGrowsAndAfterItShrinks) {
         SCOPED_TRACE(step.step);
         frame.show_around({left, top, left + step.width, top + step.height}, 3);
         ASSERT_NE(frame.handle(), nullptr);
+        ASSERT_TRUE(frame_settles(frame, platform::rect{left, top, left + step.width, top + step.height}));
         // The region is the border of this size: its box is the whole window, and a point one pixel
         // inside the right edge is in it, the middle not.
         HRGN region = CreateRectRgn(0, 0, 0, 0);
