@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,9 +23,7 @@ using Microsoft::WRL::ComPtr;
 namespace platform {
 namespace {
 
-// A WIC factory for one picture step, with COM initialised for as long as it lives. Made afresh for
-// each step rather than kept per thread: an object with a destructor in thread-local storage may be
-// freed by this MinGW runtime before its destructor runs, and a thread that ended would fault.
+// One WIC factory per thread, with COM initialised for as long as the thread keeps it.
 class picture_factory {
   public:
     picture_factory() {
@@ -41,6 +40,34 @@ class picture_factory {
     com_initialization com_{COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE};
     ComPtr<IWICImagingFactory> factory_;
 };
+
+// Whether the process is ending: its other threads are gone, and whatever they held (a lock of COM's
+// own, say) stays held.
+bool process_ending() noexcept {
+    using query = BOOLEAN(NTAPI*)();
+    static const auto in_progress = reinterpret_cast<query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+    return in_progress != nullptr && in_progress() != 0;
+}
+
+// A thread's factory goes when the thread ends. At the end of the process the system takes it back
+// with everything else: releasing it then could wait on a thread that is gone.
+void NTAPI release_thread_factory(void* factory) {
+    if (factory != nullptr && !process_ending()) delete static_cast<picture_factory*>(factory);
+}
+
+// Kept in the thread's fiber-local slot, whose callback the system runs as the thread ends, and not
+// in a thread_local object: this MinGW runtime may free thread-local storage before it runs the
+// destructors of what lives there, and a thread that ended would fault. Making a factory for every
+// step instead costs a picker run about a millisecond (COM and the codecs set up and torn down).
+IWICImagingFactory* factory() {
+    static const DWORD slot = FlsAlloc(release_thread_factory);
+    if (slot == FLS_OUT_OF_INDEXES) throw_last_error("FlsAlloc");
+    if (auto* kept = static_cast<picture_factory*>(FlsGetValue(slot))) return kept->factory();
+    auto made = std::make_unique<picture_factory>();
+    if (!FlsSetValue(slot, made.get())) throw_last_error("FlsSetValue");
+    return made.release()->factory();
+}
 
 void check_file(HRESULT hr, const char* call, const std::wstring& path) {
     if (FAILED(hr)) {
@@ -197,8 +224,7 @@ ComPtr<IWICBitmap> wrap(IWICImagingFactory* wic, const logic::pixel_buffer& pixe
 } // namespace
 
 logic::pixel_buffer read_image_file(const std::wstring& path, std::chrono::milliseconds patience) {
-    const picture_factory made;
-    IWICImagingFactory* wic = made.factory();
+    IWICImagingFactory* wic = factory();
     // Decoded from a copy in memory: the file is open only while it is read, so another copy of the
     // tool can replace it at any moment but that one.
     std::vector<std::uint8_t> bytes = read_whole_file(path, patience);
@@ -226,8 +252,7 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, Alph
     if (pixels.width <= 0 || pixels.height <= 0 ||
         pixels.bgra.size() != static_cast<std::size_t>(pixels.width) * pixels.height * 4)
         throw std::invalid_argument("write_png: the pixel buffer is not width x height x 4 bytes");
-    const picture_factory made;
-    IWICImagingFactory* wic = made.factory();
+    IWICImagingFactory* wic = factory();
 
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, path);
 
@@ -277,8 +302,7 @@ void write_png(const std::wstring& path, const logic::pixel_buffer& pixels, Alph
 logic::pixel_buffer resize(const logic::pixel_buffer& pixels, int width, int height) {
     const std::wstring what = L"(resize)";
     if (width <= 0 || height <= 0) throw std::invalid_argument("resize: the size is not positive");
-    const picture_factory made;
-    IWICImagingFactory* wic = made.factory();
+    IWICImagingFactory* wic = factory();
     ComPtr<IWICBitmap> bitmap = wrap(wic, pixels, what);
     ComPtr<IWICBitmapScaler> scaler;
     check_file(wic->CreateBitmapScaler(scaler.GetAddressOf()), "IWICImagingFactory::CreateBitmapScaler",
