@@ -131,8 +131,6 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 120, 80,
                                  framed.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(child, nullptr);
-    const HWND focus = GetFocus();
-    const HWND active = GetActiveWindow();
     // The next window of this thread below the framed one: the windows that the tests running
     // beside this one open anywhere on the display come between them in the z-order.
     const auto next_own = [](HWND window) {
@@ -174,10 +172,15 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     ASSERT_TRUE(frame_settles(frame, around));
     EXPECT_EQ(platform::window_from_point({914, 588}), child);
 
-    // The focus and the active window are this thread's own; the foreground is the whole display's,
-    // which the tests running beside this one may move: the frame must only never be it.
-    EXPECT_EQ(GetFocus(), focus);
-    EXPECT_EQ(GetActiveWindow(), active);
+    // The frame's window is its thread's own, and never that thread's focus or active window; the
+    // foreground is the whole display's, which the tests running beside this one may move (and with it
+    // this thread's focus, to one of its own windows, as the system activates the next window when
+    // another program's goes): the frame must only never be it.
+    GUITHREADINFO frame_thread{};
+    frame_thread.cbSize = sizeof frame_thread;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(frame.handle(), nullptr), &frame_thread));
+    EXPECT_NE(frame_thread.hwndFocus, frame.handle()) << "the frame took the focus";
+    EXPECT_NE(frame_thread.hwndActive, frame.handle()) << "the frame was activated";
     EXPECT_NE(GetForegroundWindow(), frame.handle());
     EXPECT_EQ(next_own(framed.get()), next_before) << "the framed window moved in the z-order";
     const LONG_PTR ex_style = GetWindowLongPtrW(frame.handle(), GWL_EXSTYLE);
