@@ -337,8 +337,38 @@ int main() {
     const double moving_bare =
         measure("two windows of another process, the pointer moving between them", {target, caption});
 
-    // The finder's frame alone, moved between the rectangles of the same two windows as in the moving
-    // runs above: its share of a moving run.
+    // Moving runs with the frame and without it, in turns, so that both see the same state of the
+    // system: each spot is reached as often with the frame as without, and the frame's own thread,
+    // still moving it after a run with it, works as often beside a run without it as beside one with it.
+    {
+        std::vector<double> with_frame, without_frame;
+        const std::vector<POINT> spots{target, caption};
+        for (int i = 0; i < 2 * runs + 40; ++i) {
+            const bool framed = (((i >> 1) ^ i) & 1) != 0;
+            SetCursorPos(spots[static_cast<std::size_t>(i) % 2].x, spots[static_cast<std::size_t>(i) % 2].y);
+            module::picker_shows_frame = framed;
+            const auto start = clock_type::now();
+            module::window_information_show_menu();
+            const double took = micros(clock_type::now() - start);
+            support::pump_messages();
+            if (i < 40) continue; // warming up
+            (framed ? with_frame : without_frame).push_back(took);
+        }
+        module::picker_shows_frame = true;
+        module::pointer_frame.reset();
+        const Figures a = figures(with_frame), b = figures(without_frame);
+        std::printf(
+            "two windows, the pointer moving, picker runs with the frame and without it, %d runs each "
+            "(microseconds)\n",
+            runs);
+        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "with the frame", a.median, a.p99);
+        std::printf("  %-44s median %9.1f   p99 %9.1f\n", "without the frame", b.median, b.p99);
+        std::printf("  ratio with / without: median %.3f   p99 %.3f   (goal: median <= 1.05)\n",
+                    a.median / b.median, a.p99 / b.p99);
+    }
+
+    // The finder's frame alone, asked to move between the rectangles of the same two windows as in the
+    // moving runs above: what a move costs the picker's thread, which hands it to the frame's own.
     {
         toolkit::ScreenFrame frame;
         const RECT a = support::screen_rect(WindowFromPoint(target));
@@ -353,9 +383,10 @@ int main() {
             if (i >= 20) moves.push_back(took);
         }
         const Figures moved = figures(moves);
-        std::printf("the finder's frame moved between the same two windows, %d moves: median %.1f   p99 %.1f "
-                    "microseconds, %.1f %% of a moving run's bare steps\n",
-                    runs, moved.median, moved.p99, 100.0 * moved.median / moving_bare);
+        std::printf(
+            "the finder's frame asked to move between the same two windows, %d moves: median %.1f   p99 %.1f "
+            "microseconds, %.1f %% of a moving run's bare steps\n",
+            runs, moved.median, moved.p99, 100.0 * moved.median / moving_bare);
     }
 
     const double fourteen_plain = measure_fields(program.window(), runs);

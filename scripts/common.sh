@@ -252,6 +252,39 @@ kestrova_start_wineserver() {
     fi
 }
 
+# A 32-bit number, negative ones too, as the hexadecimal digits of its four bytes, least first.
+kestrova_le32_hex() {
+    local n=$(($1 & 0xFFFFFFFF))
+    printf '%02x%02x%02x%02x' $((n & 255)) $(((n >> 8) & 255)) $(((n >> 16) & 255)) $(((n >> 24) & 255))
+}
+
+# A LOGFONTW as the hexadecimal digits of its 92 bytes: height $1, weight $2, face $3 (ASCII, at most 31
+# characters), the default character set and Wine's own pitch and family; everything else zero.
+kestrova_logfont_hex() {
+    local height=$1 weight=$2 face=$3 hex= i c
+    hex+=$(kestrova_le32_hex "$height")$(kestrova_le32_hex 0)$(kestrova_le32_hex 0)$(kestrova_le32_hex 0)
+    hex+=$(kestrova_le32_hex "$weight")
+    # italic, underline, strike-out, DEFAULT_CHARSET, precisions, quality, pitch and family
+    hex+=00000001000000''22
+    for ((i = 0; i < 32; i++)); do
+        c=0
+        [ "$i" -lt "${#face}" ] && printf -v c '%d' "'${face:i:1}"
+        hex+=$(printf '%02x00' "$c")
+    done
+    printf '%s\n' "$hex"
+}
+
+# Wine draws window titles and menus in the prefix's caption and menu fonts, "MS Shell Dlg" (Tahoma),
+# which has no Chinese: a title such as "提示" shows as boxes. Windows' own fonts show it. So the
+# prefix a user runs the tool in gets a face with Chinese for them; the message font, which the
+# program itself looks at and answers for, stays Wine's.
+kestrova_title_fonts() {
+    local key='HKCU\Control Panel\Desktop\WindowMetrics' face='WenQuanYi Micro Hei'
+    wine reg add "$key" /v CaptionFont /t REG_BINARY /d "$(kestrova_logfont_hex -11 700 "$face")" /f >/dev/null
+    wine reg add "$key" /v SmCaptionFont /t REG_BINARY /d "$(kestrova_logfont_hex -11 400 "$face")" /f >/dev/null
+    wine reg add "$key" /v MenuFont /t REG_BINARY /d "$(kestrova_logfont_hex -11 400 "$face")" /f >/dev/null
+}
+
 # A copy of the prefix $1 at $2 for a desktop of its own, made again whenever $1 was made again and
 # otherwise kept; its registry is the one of $1 each time, so that the copy starts where $1 does.
 # Needs the servers of both ended, so that their registries are on disk.

@@ -2,7 +2,6 @@
 #include "Project/logic/interval.h"
 
 #include <charconv>
-#include <cmath>
 #include <string>
 #include <system_error>
 
@@ -91,9 +90,10 @@ std::optional<double> read_interval(std::wstring_view text) {
     const auto read =
         std::from_chars(ascii.data(), ascii.data() + ascii.size(), value, std::chars_format::general);
     // result_out_of_range means the correctly rounded value is infinite (1e400) or zero (1e-400):
-    // both are refused. A tiny value that rounds to a subnormal double is still greater than zero.
+    // both are refused, as is every value past the longest interval. A tiny value that rounds to a subnormal
+    // double is still greater than zero.
     if (read.ec != std::errc{} || read.ptr != ascii.data() + ascii.size()) return std::nullopt;
-    if (!std::isfinite(value) || !(value > 0.0)) return std::nullopt;
+    if (!(value > 0.0) || !(value <= longest_interval)) return std::nullopt;
     return value;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,15 +24,15 @@ namespace platform {
 namespace {
 
 // One WIC factory per thread, with COM initialised for as long as the thread keeps it.
-class wic {
+class picture_factory {
   public:
-    wic() {
+    picture_factory() {
         check_hresult(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                        IID_PPV_ARGS(factory_.GetAddressOf())),
                       "CoCreateInstance(WICImagingFactory)");
     }
-    wic(const wic&) = delete;
-    wic& operator=(const wic&) = delete;
+    picture_factory(const picture_factory&) = delete;
+    picture_factory& operator=(const picture_factory&) = delete;
     IWICImagingFactory* factory() const { return factory_.Get(); }
 
   private:
@@ -40,9 +41,32 @@ class wic {
     ComPtr<IWICImagingFactory> factory_;
 };
 
+// Whether the process is ending: its other threads are gone, and whatever they held (a lock of COM's
+// own, say) stays held.
+bool process_ending() noexcept {
+    using query = BOOLEAN(NTAPI*)();
+    static const auto in_progress = reinterpret_cast<query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlDllShutdownInProgress")));
+    return in_progress != nullptr && in_progress() != 0;
+}
+
+// A thread's factory goes when the thread ends. At the end of the process the system takes it back
+// with everything else: releasing it then could wait on a thread that is gone.
+void NTAPI release_thread_factory(void* factory) {
+    if (factory != nullptr && !process_ending()) delete static_cast<picture_factory*>(factory);
+}
+
+// Kept in the thread's fiber-local slot, whose callback the system runs as the thread ends, and not
+// in a thread_local object: this MinGW runtime may free thread-local storage before it runs the
+// destructors of what lives there, and a thread that ended would fault. Making a factory for every
+// step instead costs a picker run about a millisecond (COM and the codecs set up and torn down).
 IWICImagingFactory* factory() {
-    thread_local wic instance;
-    return instance.factory();
+    static const DWORD slot = FlsAlloc(release_thread_factory);
+    if (slot == FLS_OUT_OF_INDEXES) throw_last_error("FlsAlloc");
+    if (auto* kept = static_cast<picture_factory*>(FlsGetValue(slot))) return kept->factory();
+    auto made = std::make_unique<picture_factory>();
+    if (!FlsSetValue(slot, made.get())) throw_last_error("FlsSetValue");
+    return made.release()->factory();
 }
 
 void check_file(HRESULT hr, const char* call, const std::wstring& path) {

@@ -16,8 +16,10 @@ namespace {
 
 // The face the box of this thread is to use; null leaves the system's own.
 thread_local HFONT box_font = nullptr;
-// The line the box of this thread shows under its message; empty: none.
-thread_local std::wstring box_detail;
+// The line the box of this thread shows under its message, held by show_box while the box is up;
+// null or empty: none. Only plain values are thread-local: an object with a destructor there may be
+// freed by this MinGW runtime before its destructor runs, and a thread that ended would fault.
+thread_local const std::wstring* box_detail = nullptr;
 
 // The system gives the message static the ID 0xFFFF; the line under it is ours.
 constexpr int message_id = 0xFFFF;
@@ -102,7 +104,7 @@ void add_detail(HWND box) {
     const RECT one = text_extent(message, font, L"是", 0);
     const int gap = (one.bottom - one.top) / 2;
     const int width = std::max<int>(shown.right - shown.left, 26 * (one.right - one.left));
-    const RECT needed = text_extent(message, font, box_detail, width);
+    const RECT needed = text_extent(message, font, *box_detail, width);
     RECT client{};
     GetClientRect(box, &client);
     const int margin = client.right - shown.right;
@@ -111,7 +113,7 @@ void add_detail(HWND box) {
     make_room(box, shown.bottom, grow_x, gap + needed.bottom);
     const HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(box, GWLP_HINSTANCE));
     HWND detail =
-        CreateWindowExW(0, L"STATIC", box_detail.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+        CreateWindowExW(0, L"STATIC", box_detail->c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                         shown.left, shown.bottom + gap, needed.right, needed.bottom, box,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(detail_id)), instance, nullptr);
     if (detail == nullptr) {
@@ -135,7 +137,7 @@ LRESULT CALLBACK arranged_box(HWND box, UINT message, WPARAM wparam, LPARAM lpar
     if (message == WM_INITDIALOG) {
         try {
             if (box_font != nullptr) refont(box);
-            if (!box_detail.empty()) add_detail(box);
+            if (box_detail != nullptr && !box_detail->empty()) add_detail(box);
         } catch (...) {
             platform::debug_failure(L"arranging the question box");
         }
@@ -162,7 +164,7 @@ LRESULT CALLBACK box_hook(int code, WPARAM wparam, LPARAM lparam) noexcept {
 // The box belongs to the active window of this thread, if there is one. Throws platform::error when
 // the box cannot be shown.
 int show_box(std::wstring_view title, std::wstring_view message, std::wstring_view detail, UINT style) {
-    const std::wstring caption(title), text(message);
+    const std::wstring caption(title), text(message), line(detail);
     HWND owner = GetActiveWindow();
     // Only where the system's font lacks the text's glyphs (Wine's has no Chinese) does the box get
     // another face; on Windows it stays exactly the system's box.
@@ -173,12 +175,12 @@ int show_box(std::wstring_view title, std::wstring_view message, std::wstring_vi
     const logic::scope_exit forget_box([]() noexcept {
         box_procedure = nullptr;
         box_font = nullptr;
-        box_detail.clear();
+        box_detail = nullptr;
     });
     box_font = detail::question_box_font(all);
-    box_detail.assign(detail);
+    box_detail = &line;
     platform::unique_hook hook;
-    if (box_font != nullptr || !box_detail.empty())
+    if (box_font != nullptr || !line.empty())
         hook.reset(SetWindowsHookExW(WH_CBT, box_hook, nullptr, GetCurrentThreadId()));
     const int answer = MessageBoxW(owner, text.c_str(), caption.c_str(), style);
     if (answer == 0) platform::throw_last_error("MessageBox");

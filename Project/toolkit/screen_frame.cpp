@@ -1,7 +1,13 @@
 // A frame drawn on the screen around a window of any program, that neither takes the mouse nor the
-// focus and changes no other window's place in the stacking order.
+// focus and changes no other window's place in the stacking order; moved by a thread of its own.
+#include <windows.h>
+
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <utility>
 
+#include "Project/platform/debug_output.h"
 #include "Project/platform/error.h"
 #include "Project/platform/handles.h"
 #include "Project/toolkit/internal.h"
@@ -10,9 +16,11 @@ namespace toolkit {
 namespace {
 
 constexpr const wchar_t* frame_class = L"KestrovaScreenFrame";
+// The least time between two moves of the frame, in milliseconds.
+constexpr ULONGLONG move_pace_ms = 50;
 
-// Whatever reaches the frame is handed on: a hit test of the program's own thread (the picker's
-// WindowFromPoint, a real click) goes to the window under it, and a press never activates it.
+// Whatever reaches the frame is handed on: a hit test goes to the window under it, and a press never
+// activates it.
 LRESULT CALLBACK frame_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
     switch (message) {
     case WM_NCHITTEST:
@@ -41,10 +49,6 @@ void register_frame_class() {
     (void)registered;
 }
 
-} // namespace
-
-namespace {
-
 // What of wanted the frame may cover: the part on the screen, and never a whole monitor. A topmost
 // window that covers a monitor is taken for a full-screen program: Windows' task bar then gives way to
 // it, and Wine hands it to the window manager, whose wait for it to go, with none running, holds the
@@ -68,55 +72,192 @@ platform::rect frame_place(platform::rect wanted) {
     return {r.left, r.top, r.right, r.bottom};
 }
 
+// What the frame is to show: a place and a thickness, or nothing (hidden).
+struct Wanted {
+    std::optional<platform::rect> around;
+    int thickness = 0;
+};
+
 } // namespace
 
-void ScreenFrame::show_around(platform::rect wanted, int thickness) {
-    const platform::rect around = frame_place(wanted);
+// The frame's thread and what it was last given. The thread owns the window: it makes it, moves it to
+// the latest wish whenever it is woken, and destroys it when told to end.
+struct ScreenFrame::Mover {
+    std::mutex lock;
+    Wanted latest;       // under lock
+    bool ending = false; // under lock
+    platform::unique_kernel_handle wake{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    platform::unique_kernel_handle made{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    HWND window = nullptr; // set before `made` is signalled, then only read
+    DWORD made_error = 0;  // the system's error when the window could not be made
+    std::thread thread;
+
+    // On the frame's thread.
+    platform::unique_window own;
+    bool shown = false;
+    platform::rect shown_around{};
+
+    void run() noexcept;
+    void apply(const Wanted& wanted);
+};
+
+void ScreenFrame::Mover::apply(const Wanted& wanted) {
+    const platform::rect around = wanted.around ? frame_place(*wanted.around) : platform::rect{0, 0, 0, 0};
     const int width = around.right - around.left;
     const int height = around.bottom - around.top;
     if (width <= 0 || height <= 0) {
-        hide();
+        if (shown) ShowWindow(window, SW_HIDE);
+        shown = false;
         return;
     }
-    if (window_ && shown_ && around == shown_around_) return;
-    if (!window_) {
-        register_frame_class();
-        // Layered and transparent: the system's hit testing passes through it, for every program's
-        // pointer and for WindowFromPoint alike; a tool window, so that it shows on no task bar.
-        platform::unique_window made(CreateWindowExW(
-            WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
-            frame_class, L"", WS_POPUP, around.left, around.top, width, height, nullptr, nullptr,
-            detail::instance(), nullptr));
-        if (!made) platform::throw_last_error("CreateWindowExW");
-        if (!SetLayeredWindowAttributes(made.get(), 0, 255, LWA_ALPHA))
-            platform::throw_last_error("SetLayeredWindowAttributes");
-        window_ = std::move(made);
-        shown_ = false;
-    }
-    if (!shown_ || width != shown_around_.right - shown_around_.left ||
-        height != shown_around_.bottom - shown_around_.top) {
+    if (shown && around == shown_around) return;
+    const bool resized = !shown || width != shown_around.right - shown_around.left ||
+                         height != shown_around.bottom - shown_around.top;
+    if (resized) {
         // Only the border belongs to the window: inside it, the point is over what lies beneath.
+        const int thickness = wanted.thickness;
         platform::unique_region outer(CreateRectRgn(0, 0, width, height));
         platform::unique_region inner(
             CreateRectRgn(thickness, thickness, width - thickness, height - thickness));
         if (!outer || !inner || CombineRgn(outer.get(), outer.get(), inner.get(), RGN_DIFF) == ERROR)
             platform::throw_last_error("CreateRectRgn");
         // The system owns the region from here on.
-        if (SetWindowRgn(window_.get(), outer.get(), FALSE) == 0) platform::throw_last_error("SetWindowRgn");
+        if (SetWindowRgn(window, outer.get(), FALSE) == 0) platform::throw_last_error("SetWindowRgn");
         outer.release();
     }
     // Above every other topmost window, without activating anything or moving any other window.
-    if (!SetWindowPos(window_.get(), HWND_TOPMOST, around.left, around.top, width, height,
-                      SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_SHOWWINDOW))
+    // Once shown, it keeps its place in the order: restacking it at every move costs the display a
+    // round of its own.
+    if (!SetWindowPos(window, HWND_TOPMOST, around.left, around.top, width, height,
+                      SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_SHOWWINDOW | (shown ? SWP_NOZORDER : 0)))
         platform::throw_last_error("SetWindowPos");
-    shown_ = true;
-    shown_around_ = around;
+    // A new region comes with no redraw, and what a layered window gains in size shows black until
+    // it is painted: the whole border is painted now, at its new size.
+    if (resized)
+        platform::log_if_false(
+            RedrawWindow(window, nullptr, nullptr, RDW_ERASE | RDW_INVALIDATE | RDW_ERASENOW | RDW_UPDATENOW),
+            "RedrawWindow (the screen frame)");
+    shown = true;
+    shown_around = around;
+}
+
+void ScreenFrame::Mover::run() noexcept {
+    try {
+        // Layered and transparent: the system's hit testing passes through it, for every program's
+        // pointer and for WindowFromPoint alike; a tool window, so that it shows on no task bar.
+        own.reset(CreateWindowExW(
+            WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
+            frame_class, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, detail::instance(), nullptr));
+        if (!own || !SetLayeredWindowAttributes(own.get(), 0, 255, LWA_ALPHA)) {
+            made_error = GetLastError();
+            own.reset();
+        }
+    } catch (...) {
+        made_error = ERROR_OUTOFMEMORY;
+    }
+    window = own.get();
+    SetEvent(made.get());
+    if (!own) return;
+
+    const auto serve_messages = [] {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    };
+    const auto is_ending = [this] {
+        std::lock_guard<std::mutex> held(lock);
+        return ending;
+    };
+    ULONGLONG last_move = 0;
+    for (;;) {
+        // Its own window's messages (paints among them) are served while it waits for the next wish.
+        const HANDLE waited = wake.get();
+        if (MsgWaitForMultipleObjects(1, &waited, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            serve_messages();
+            continue;
+        }
+        // A move makes the display and the programs under the frame redraw, which holds up the picker's
+        // own runs beside it: at most one move a pace (twenty a second), and always to the latest wish.
+        for (ULONGLONG now = GetTickCount64(); !is_ending() && now < last_move + move_pace_ms;
+             now = GetTickCount64()) {
+            // A new wish or the end wakes it too; the latest wish is the one taken after the pace.
+            MsgWaitForMultipleObjects(1, &waited, FALSE, static_cast<DWORD>(last_move + move_pace_ms - now),
+                                      QS_ALLINPUT);
+            serve_messages();
+        }
+        Wanted wanted;
+        {
+            std::lock_guard<std::mutex> held(lock);
+            if (ending) break;
+            wanted = latest;
+        }
+        try {
+            apply(wanted);
+        } catch (...) {
+            // The frame is no step of anything: whatever becomes of it, it is hidden.
+            platform::debug_failure(L"the screen frame's move");
+            ShowWindow(window, SW_HIDE);
+            shown = false;
+        }
+        last_move = GetTickCount64();
+        serve_messages();
+    }
+    own.reset();
+}
+
+ScreenFrame::ScreenFrame() = default;
+
+ScreenFrame::~ScreenFrame() {
+    if (!mover_) return;
+    {
+        std::lock_guard<std::mutex> held(mover_->lock);
+        mover_->ending = true;
+    }
+    SetEvent(mover_->wake.get());
+    // The thread destroys its window before it ends: once joined, no frame is left on the screen.
+    if (mover_->thread.joinable()) mover_->thread.join();
+}
+
+void ScreenFrame::show_around(platform::rect around, int thickness) {
+    if (!mover_) {
+        register_frame_class();
+        auto mover = std::make_unique<Mover>();
+        if (!mover->wake || !mover->made) platform::throw_last_error("CreateEventW");
+        mover->thread = std::thread([m = mover.get()] { m->run(); });
+        // The window exists before the first show returns, so that handle() names it. Messages sent to
+        // this thread meanwhile are served.
+        const HANDLE made = mover->made.get();
+        while (MsgWaitForMultipleObjects(1, &made, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0) {
+            MSG message;
+            PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+        }
+        if (mover->window == nullptr) {
+            mover->thread.join();
+            SetLastError(mover->made_error);
+            platform::throw_last_error("CreateWindowExW");
+        }
+        mover_ = std::move(mover);
+    }
+    {
+        std::lock_guard<std::mutex> held(mover_->lock);
+        mover_->latest = Wanted{around, thickness};
+    }
+    SetEvent(mover_->wake.get());
 }
 
 void ScreenFrame::hide() noexcept {
-    if (!window_ || !shown_) return;
-    ShowWindow(window_.get(), SW_HIDE);
-    shown_ = false;
+    if (!mover_) return;
+    {
+        std::lock_guard<std::mutex> held(mover_->lock);
+        mover_->latest = Wanted{};
+    }
+    SetEvent(mover_->wake.get());
+}
+
+HWND ScreenFrame::handle() const noexcept {
+    return mover_ ? mover_->window : nullptr;
 }
 
 } // namespace toolkit

@@ -328,26 +328,31 @@ class Canvas : public Widget {
 // A frame on the screen around a rectangle, over every window, of a few pixels' border and nothing
 // inside it. It takes no mouse input (the system's hit testing passes through it, WindowFromPoint
 // included, at its border too), never takes the focus or activates, and moves no other window in the
-// stacking order. Its window is made at the first show and destroyed with the object.
+// stacking order. Its window belongs to a thread of its own, made at the first show, which moves it
+// to the latest rectangle it was given: a move costs the caller no round trip to the display, and
+// moves given faster than the display takes them are passed over. Window and thread end with the
+// object.
 class ScreenFrame {
   public:
-    ScreenFrame() = default;
+    ScreenFrame();
+    ~ScreenFrame();
     ScreenFrame(const ScreenFrame&) = delete;
     ScreenFrame& operator=(const ScreenFrame&) = delete;
 
-    // Shows the frame with its outer edge on the screen rectangle around, thickness pixels wide: the
-    // part of it on the screen, and a pixel short at the right and bottom where it would cover a whole
-    // monitor. Hides it for a rectangle with nothing on the screen. Throws platform::error when the
-    // system refuses.
+    // Has the frame shown with its outer edge on the screen rectangle around, thickness pixels wide:
+    // the part of it on the screen, and a pixel short at the right and bottom where it would cover a
+    // whole monitor; hidden for a rectangle with nothing on the screen. Returns at once; the frame's
+    // thread shows it a moment later. Throws platform::error when the frame's thread or window
+    // cannot be made (at the first show).
     void show_around(platform::rect around, int thickness);
+    // Has the frame hidden, a moment later.
     void hide() noexcept;
     // Null until the first show.
-    HWND handle() const noexcept { return window_.get(); }
+    HWND handle() const noexcept;
 
   private:
-    platform::unique_window window_;
-    bool shown_ = false;
-    platform::rect shown_around_{};
+    struct Mover;
+    std::unique_ptr<Mover> mover_;
 };
 
 class Group;

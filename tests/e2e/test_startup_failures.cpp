@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Project/logic/utf8.h"
 #include "tests/win/support/support.h"
@@ -86,7 +87,17 @@ support::ProcessOptions as_explorer_starts(const support::ScratchDir& dir) {
     return options;
 }
 
-TEST(StartUpFailureSeen, WithoutStandardErrorTheMessageShowsInABoxNamingTheFolderUntilItIsClosed) {
+// The two folders where the program looks for its pictures: the working folder's, then its own.
+std::vector<std::wstring> looked_in(const support::ScratchDir& dir) {
+    std::vector<std::wstring> folders{
+        (dir.path() / L"Project" / L"static").wstring(),
+        (fs::path(support::program_path()).parent_path() / L"Project" / L"static").wstring()};
+    for (std::wstring& folder : folders)
+        std::replace(folder.begin(), folder.end(), L'/', L'\\');
+    return folders;
+}
+
+TEST(StartUpFailureSeen, WithoutStandardErrorTheMessageShowsInABoxNamingBothFoldersUntilItIsClosed) {
     support::ScratchDir dir(support::ScratchDir::Assets::none);
     support::Process tool(support::program_path(), as_explorer_starts(dir));
 
@@ -107,10 +118,10 @@ TEST(StartUpFailureSeen, WithoutStandardErrorTheMessageShowsInABoxNamingTheFolde
     // The message is the box's static control with the ID 0xFFFF, on Windows as on Wine.
     const std::wstring text = support::window_text(GetDlgItem(box, 0xFFFF));
     EXPECT_NE(text.find(L"kestrova: start-up failed: "), std::wstring::npos) << logic::to_utf8(text);
-    EXPECT_NE(text.find(L"favicon.ico"), std::wstring::npos) << logic::to_utf8(text);
-    const std::wstring folder = (dir.path() / L"Project" / L"static").wstring();
-    EXPECT_NE(text.find(L"\n" + folder + L"\n"), std::wstring::npos)
-        << logic::to_utf8(text) << "\nwithout the line " << logic::to_utf8(folder);
+    // Neither the working folder nor the program's own has the pictures: the box names both.
+    for (const std::wstring& folder : looked_in(dir))
+        EXPECT_NE(text.find(L"\n" + folder + L"\n"), std::wstring::npos)
+            << logic::to_utf8(text) << "\nwithout the line " << logic::to_utf8(folder);
     // An icon beside the message, and one button to close the box with.
     bool icon = false;
     for (HWND child = GetWindow(box, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -165,6 +176,16 @@ TEST(StartUpFailureSeen, StartedFromAConsoleTheLineGoesToThatConsoleAndNoBoxShow
                                             COORD{0, 0}, &read));
     shown.resize(read);
     EXPECT_NE(shown.find(L"kestrova: start-up failed: "), std::wstring::npos);
+    // The whole message, the two folders included; the console breaks its lines at its width, so
+    // the folders are looked for in the text without its line ends and blanks.
+    const auto squeezed = [](std::wstring text) {
+        std::erase_if(text, [](wchar_t c) { return c == L' ' || c == L'\r' || c == L'\n'; });
+        return text;
+    };
+    for (const std::wstring& folder : looked_in(dir))
+        EXPECT_NE(squeezed(shown).find(squeezed(folder)), std::wstring::npos)
+            << "the console does not show " << logic::to_utf8(folder) << ":\n"
+            << logic::to_utf8(shown);
 }
 
 } // namespace

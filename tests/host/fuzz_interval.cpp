@@ -48,7 +48,8 @@ std::optional<double> second_reading(std::wstring_view text) {
         std::fprintf(stderr, "strtod stopped early in a text the expression accepted: %s\n", ascii.c_str());
         std::abort();
     }
-    if (!std::isfinite(value) || !(value > 0.0)) return std::nullopt;
+    // No longer than 0xFFFFFFFE milliseconds, the longest wait that Windows takes.
+    if (!std::isfinite(value) || !(value > 0.0) || value > 4294967294e-3) return std::nullopt;
     return value;
 }
 

@@ -48,11 +48,15 @@ TEST(ReadInterval, AcceptsDecimalNumbers) {
         {L"\u00A0"
          L"4\u2003\u202F",
          4.0}, // no-break and em spaces, from pasted text
-        {L"1.7976931348623157e308", std::numeric_limits<double>::max()},
+        // The longest wait Windows' waits take, 0xFFFFFFFE milliseconds, is the longest interval.
+        {L"4294967.294", 4294967.294},
+        {L"4294967.2939999", 4294967.2939999},
+        {L"4.294967294e6", 4294967.294},
         {L"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
         {L"3e-324", std::numeric_limits<double>::denorm_min()}, // above half the least subnormal
         {L"2.2250738585072011e-308", 2.2250738585072009e-308},
-        {L"9007199254740993", 9007199254740992.0}, // a tie between two doubles, to the even one
+        // 1 + 2^-53, a tie between two doubles, to the even one.
+        {L"1.00000000000000011102230246251565404236316680908203125", 1.0},
     };
     for (const auto& c : cases) {
         const std::optional<double> value = logic::read_interval(c.text);
@@ -121,6 +125,14 @@ TEST(ReadInterval, RefusesEverythingElse) {
         L"1\0"
         L"2"sv,
         L"2.4703282292062327e-324", // below half the least subnormal: reads as zero
+        // Longer than any wait Windows' waits take: the worker would wait for good after one pair.
+        L"4294967.2940001",
+        L"4294967.295",
+        L"4294968",
+        L"1e7",
+        L"1e308",
+        L"1.7976931348623157e308",
+        L"9007199254740993",
     };
     for (const std::wstring_view text : cases) {
         EXPECT_FALSE(logic::read_interval(text).has_value()) << shown(text);
@@ -136,10 +148,13 @@ TEST(ReadInterval, LongDigitStringsRoundCorrectly) {
     // Thousands of digits that cancel through the exponent.
     EXPECT_EQ(logic::read_interval(L"1" + std::wstring(5000, L'0') + L"e-5000"), 1.0);
     EXPECT_EQ(logic::read_interval(L"0." + std::wstring(5000, L'0') + L"25e5001"), 2.5);
-    // A tie broken only by the last of many digits: 2^53 + 1 is a tie, a bit more is not.
-    EXPECT_EQ(logic::read_interval(L"9007199254740993." + std::wstring(3000, L'0')), 9007199254740992.0);
-    EXPECT_EQ(logic::read_interval(L"9007199254740993." + std::wstring(3000, L'0') + L"1"),
-              9007199254740994.0);
+    // A tie broken only by the last of many digits: 1 + 2^-53 is a tie, a bit more is not.
+    const std::wstring tie = L"1.00000000000000011102230246251565404236316680908203125";
+    EXPECT_EQ(logic::read_interval(tie + std::wstring(3000, L'0')), 1.0);
+    EXPECT_EQ(logic::read_interval(tie + std::wstring(3000, L'0') + L"1"), std::nextafter(1.0, 2.0));
+    // The bound holds however the number is written.
+    EXPECT_EQ(logic::read_interval(L"4294967294" + std::wstring(3000, L'0') + L"e-3003"), 4294967.294);
+    EXPECT_FALSE(logic::read_interval(L"4294967295" + std::wstring(3000, L'0') + L"e-3003").has_value());
     // An exponent too long for any integer still gives the right value or zero.
     EXPECT_EQ(logic::read_interval(L"1" + std::wstring(400, L'0') + L"e-400"), 1.0);
     EXPECT_EQ(logic::read_interval(L"0." + std::wstring(400, L'0') + L"1e401"), 1.0);

@@ -37,6 +37,8 @@ STAND_IN
 cat >"$bin/wine" <<'STAND_IN'
 #!/bin/sh
 [ "$1" = --version ] && cat "$KESTROVA_TEST_WINE_VERSION"
+[ "$1" = reg ] && echo "wine $*" >>"$KESTROVA_TEST_CALLS"
+exit 0
 STAND_IN
 cat >"$bin/wineboot" <<'STAND_IN'
 #!/bin/sh
@@ -101,6 +103,33 @@ in_common kestrova_ensure_packages wine64-both only-foreign >/dev/null 2>&1 ||
 grep -q 'install .* only-foreign$' "$KESTROVA_TEST_CALLS" || fail "the missing package was not installed"
 grep -q 'DPkg::Lock::Timeout=' "$KESTROVA_TEST_CALLS" || fail "apt-get does not wait for the lock"
 ! grep -q 'wine64-both' "$KESTROVA_TEST_CALLS" || fail "an installed package was installed again"
+
+# --- The caption and menu fonts of the prefix scripts/run uses have a face with Chinese ----------
+
+# The face's UTF-16 code units from byte 28 of a LOGFONTW given as hexadecimal digits.
+face_of() {
+    local hex=$1 face= i unit
+    for ((i = 56; i + 4 <= ${#hex}; i += 4)); do
+        unit=$((16#${hex:i+2:2}${hex:i:2}))
+        [ "$unit" -ne 0 ] || break
+        face+=$(printf "\\x$(printf '%02x' "$unit")")
+    done
+    printf '%s' "$face"
+}
+hex=$(in_common kestrova_logfont_hex -11 700 'WenQuanYi Micro Hei')
+[ "${#hex}" -eq 184 ] || fail "a LOGFONTW is 92 bytes, not $((${#hex} / 2))"
+[ "${hex:0:8}" = f5ffffff ] || fail "the height -11 is written as ${hex:0:8}"
+[ "${hex:32:8}" = bc020000 ] || fail "the weight 700 is written as ${hex:32:8}"
+[ "${hex:46:2}" = 01 ] || fail "the character set is ${hex:46:2}, not DEFAULT_CHARSET"
+[ "$(face_of "$hex")" = 'WenQuanYi Micro Hei' ] || fail "the face reads back as '$(face_of "$hex")'"
+: >"$KESTROVA_TEST_CALLS"
+in_common kestrova_title_fonts || fail "kestrova_title_fonts failed"
+for value in CaptionFont SmCaptionFont MenuFont; do
+    set_to=$(sed -n "s|.*WindowMetrics /v $value /t REG_BINARY /d \([0-9a-f]\{184\}\) /f\$|\1|p" "$KESTROVA_TEST_CALLS")
+    [ -n "$set_to" ] || fail "$value is not set: $(cat "$KESTROVA_TEST_CALLS")"
+    [ "$(face_of "$set_to")" = 'WenQuanYi Micro Hei' ] || fail "$value's face is '$(face_of "$set_to")'"
+done
+! grep -q 'MessageFont' "$KESTROVA_TEST_CALLS" || fail "the message font, which the program answers for, was changed"
 
 # --- The prefix is made again when Wine is not the one that made it --------------------------------
 

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -651,6 +652,53 @@ TEST(KillPlanted, TaskkillBesideTheToolOrInTheWorkingDirectoryNeverRuns) {
     // Wine's own taskkill knows no /T and refuses the whole request; the system's ends the target.
     if (!support::running_under_wine()) {
         EXPECT_TRUE(support::wait_until([&] { return !victim.process().running(); }, milliseconds(20000)));
+    }
+}
+
+// The tool picks its own window and "是" answers "结束进程": the programs it started end, and it ends
+// last. Had it ended itself first, the thread that ends the rest would have gone with it; had it never,
+// it would exit by itself after 30 s with code 7.
+TEST(KillItself, EndsTheProgramsItStartedAndThenItselfLast) {
+    support::ScratchDir scratch;
+    const std::filesystem::path pids = scratch.path() / L"pids.txt";
+    const std::wstring go_name = L"kestrova-picks-itself-" + std::to_wstring(GetCurrentProcessId());
+    platform::unique_kernel_handle go(CreateEventW(nullptr, TRUE, FALSE, go_name.c_str()));
+    ASSERT_TRUE(go);
+    support::ProcessOptions options;
+    options.arguments = {pids.wstring(), go_name};
+    options.working_directory = scratch.path().wstring();
+    support::Process tool(support::fixture_path(L"picks_itself"), std::move(options));
+
+    std::vector<platform::unique_kernel_handle> started;
+    ASSERT_TRUE(support::wait_until(
+        [&] {
+            std::ifstream file(pids);
+            std::vector<DWORD> ids;
+            for (DWORD id = 0; file >> id;)
+                ids.push_back(id);
+            return ids.size() == 2 && [&] {
+                for (const DWORD id : ids)
+                    started.emplace_back(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, id));
+                return true;
+            }();
+        },
+        milliseconds(20000)))
+        << "the program never said what it started";
+    for (const auto& child : started)
+        ASSERT_TRUE(child) << "a program it started is gone before the question";
+    SetEvent(go.get());
+
+    const auto code = tool.wait(milliseconds(60000));
+    ASSERT_TRUE(code.has_value()) << "the program kept running";
+    EXPECT_NE(*code, 7u) << "nothing ended the program that picked itself";
+    if (*code != 7u) {
+        EXPECT_LT(*code, 2u) << "the program stopped before it asked (exit code " << *code << ")";
+    }
+    // Ended by its own hand as the last of its tree: what it started had ended before it did.
+    for (const auto& child : started) {
+        EXPECT_EQ(WaitForSingleObject(child.get(), 0), WAIT_OBJECT_0)
+            << "a program it started still ran once it had ended: it ended itself first";
+        TerminateProcess(child.get(), 1);
     }
 }
 

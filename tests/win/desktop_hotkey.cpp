@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Project/logic/utf8.h"
 #include "Project/method/click_engine.h"
 #include "Project/method/hotkey.h"
 #include "Project/platform/keyboard_hook.h"
@@ -407,43 +408,75 @@ TEST_F(Hotkey, AKeyHeldInTheFieldForSixSecondsIsStillCapturedOnItsRelease) {
     EXPECT_FALSE(Store::flag.load());
 }
 
-// A capture settles for 0.1 s as a refusal does: a press in the field within it changes nothing, and
-// a press after it is captured.
-TEST_F(Hotkey, APressWithinATenthOfASecondOfACaptureChangesNothingALaterOneCaptures) {
+// A capture settles for 0.1 s: a key pressed in the field within it (a macro tool's, a quick
+// typist's) changes nothing while the settle lasts and is taken when it ends, as a wait would take
+// it: pressed and released together, it is captured at once; held, its release ends the capture.
+TEST_F(Hotkey, AKeyPressedWithinATenthOfASecondOfACaptureIsCapturedWhenTheSettleEnds) {
     ASSERT_TRUE(support::bring_to_front(panel.window->handle()));
     using clock = std::chrono::steady_clock;
-    // The press right after the capture must come within the settle; a machine that paused this test
-    // for longer has shown nothing, and the round is made again.
-    bool within = false;
-    for (int round = 0; round < 3 && !within; ++round) {
-        panel.var_hotkey().set(L"X");
-        ASSERT_NO_FATAL_FAILURE(capture(VK_F2));
-        const clock::time_point ended = clock::now();
-        ASSERT_EQ(panel.field().text(), L"F2");
-        panel.field().focus();
-        module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F3});
-        within = clock::now() - ended < 80ms;
-        if (!within) continue;
-        // A press that is taken begins its watch for the key's release before it returns.
-        EXPECT_FALSE(platform::key_event_awaited()) << "a press within the settle began a capture";
-        EXPECT_EQ(panel.field().text(), L"F2");
-        // Later presses are captured; the first that is comes only after the settle.
-        clock::time_point captured_at{};
-        EXPECT_TRUE(support::wait_until(
-            [&] {
-                if (panel.field().text() == L"F3") {
+    const struct {
+        const char* how;
+        WORD vk;
+        bool held;
+        const wchar_t* name;
+    } cases[] = {
+        {"pressed and released together", VK_F3, false, L"F3"},
+        {"pressed and held", VK_F4, true, L"F4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        // The press must be looked at within the settle; a machine that paused this test for longer
+        // has shown nothing, and the round is made again.
+        bool within = false;
+        for (int round = 0; round < 3 && !within; ++round) {
+            panel.var_hotkey().set(L"X");
+            ASSERT_NO_FATAL_FAILURE(capture(VK_F2));
+            const clock::time_point ended = clock::now();
+            ASSERT_EQ(panel.field().text(), L"F2");
+            // The user clicks into the field again and presses the next key at once.
+            panel.field().focus();
+            const std::uint64_t before = platform::keyboard_hook_event_count();
+            support::key_down(c.vk);
+            if (!c.held) support::key_up(c.vk);
+            const bool seen = hook_saw(before, c.held ? 1 : 2);
+            support::pump_messages();
+            within = clock::now() - ended < 80ms;
+            if (!within) {
+                if (c.held) support::key_up(c.vk);
+                support::wait_until([] { return !platform::key_event_awaited(); }, 2000ms);
+                continue;
+            }
+            ASSERT_TRUE(seen) << "the hook never saw the key";
+            // While the settle lasts nothing is captured.
+            EXPECT_FALSE(platform::key_event_awaited())
+                << "a press within the settle began a capture at once";
+            EXPECT_EQ(panel.field().text(), L"F2") << "a press within the settle was captured at once";
+            if (c.held) {
+                // The kept press begins its capture when the settle ends; the held key's release ends it.
+                EXPECT_TRUE(support::wait_until([] { return platform::key_event_awaited(); }, 2000ms))
+                    << "the press kept through the settle never began a capture";
+                EXPECT_EQ(panel.field().text(), L"F2") << "the held key was captured before its release";
+                EXPECT_EQ(GetFocus(), panel.field().handle()) << "the capture of the held key left the field";
+                support::key_up(c.vk);
+            }
+            clock::time_point captured_at{};
+            EXPECT_TRUE(support::wait_until(
+                [&] {
+                    if (panel.field().text() != c.name || GetFocus() == panel.field().handle()) return false;
                     captured_at = clock::now();
                     return true;
-                }
-                panel.field().focus();
-                module::get_key_value(panel.capture_builder(), toolkit::KeyPress{VK_F3});
-                return false;
-            },
-            2000ms))
-            << "no press after the settle was captured";
-        EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(captured_at - ended).count(), 90);
+                },
+                2000ms))
+                << "the key pressed within the settle was lost: the field shows "
+                << logic::to_utf8(panel.field().text());
+            if (captured_at != clock::time_point{})
+                EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(captured_at - ended).count(),
+                          90)
+                    << "the key was captured before the settle ended";
+            EXPECT_FALSE(platform::key_event_awaited());
+        }
+        EXPECT_TRUE(within) << "this machine never let a press follow a capture within 80 ms";
     }
-    EXPECT_TRUE(within) << "this machine never let a press follow a capture within 80 ms";
 }
 
 // A key pressed in the field while clicking runs is refused, and the refusal's 0.1 s settle is a

@@ -295,8 +295,6 @@ TEST_F(Drag, WhileTheFinderIsHeldAFrameSurroundsTheWindowTheFieldsShowAndTheRele
         const HWND frame = module::pointer_frame->handle();
         ASSERT_NE(frame, nullptr) << "no frame at step " << step;
         EXPECT_NE(in_field, frame) << "the picker found its own frame at step " << step;
-        EXPECT_TRUE(IsWindowVisible(frame)) << "step " << step;
-        const RECT around = support::screen_rect(frame);
         // The part of the window on the screen; a pixel short at the right and bottom for one that
         // covers the whole screen, as the desktop does.
         RECT framed = support::screen_rect(in_field);
@@ -306,6 +304,15 @@ TEST_F(Drag, WhileTheFinderIsHeldAFrameSurroundsTheWindowTheFieldsShowAndTheRele
             --framed.right;
             --framed.bottom;
         }
+        // The frame's own thread moves it a moment after the run that asked.
+        RECT around{};
+        support::wait_until(
+            [&] {
+                around = support::screen_rect(frame);
+                return IsWindowVisible(frame) && EqualRect(&around, &framed);
+            },
+            milliseconds(5000));
+        EXPECT_TRUE(IsWindowVisible(frame)) << "step " << step;
         EXPECT_TRUE(EqualRect(&around, &framed))
             << "step " << step << ": the frame is at " << around.left << ", " << around.top << ", "
             << around.right << ", " << around.bottom << ", the window the field shows at " << framed.left

@@ -326,6 +326,10 @@ const IntervalCase interval_cases[] = {
     {"NotANumber", L"nan", std::nullopt},
     {"Overflow", L"1e400", std::nullopt},
     {"Underflow", L"1e-400", std::nullopt},
+    // 0xFFFFFFFE milliseconds, the longest wait Windows takes, and past it.
+    {"LongestWait", L"4294967.294", 4294967.294},
+    {"LongerThanAnyWait", L"4294967.295", std::nullopt},
+    {"FarLongerThanAnyWait", L"1e308", std::nullopt},
 };
 
 class IntervalText : public testing::TestWithParam<IntervalCase> {};

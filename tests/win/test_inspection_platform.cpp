@@ -106,6 +106,21 @@ TEST(WindowQuery, WindowFromPointGivesTheChildControlUnderThePoint) {
     EXPECT_EQ(platform::window_from_point({left + 20, top + 20}), parent.get());
 }
 
+// The frame's own thread moves it a moment after it was asked to: whether it stands at around and is
+// shown (or, without around, is hidden) within a few seconds.
+bool frame_settles(const toolkit::ScreenFrame& frame, std::optional<platform::rect> around) {
+    return support::wait_until(
+        [&] {
+            const HWND window = frame.handle();
+            if (window == nullptr) return false;
+            if (!around) return !IsWindowVisible(window);
+            RECT r{};
+            return IsWindowVisible(window) && GetWindowRect(window, &r) &&
+                   platform::rect{r.left, r.top, r.right, r.bottom} == *around;
+        },
+        std::chrono::milliseconds(5000));
+}
+
 // The frame the finder shows around a window is never what WindowFromPoint finds, on its border as
 // inside it, while it stands over a window of this thread (whose hit test the system asks) and over
 // one of a plain class; it takes neither the focus nor the foreground, and the window it frames keeps
@@ -116,8 +131,6 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     HWND child = CreateWindowExW(0, L"STATIC", L"child", WS_CHILD | WS_VISIBLE | SS_NOTIFY, 0, 0, 120, 80,
                                  framed.get(), nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(child, nullptr);
-    const HWND focus = GetFocus();
-    const HWND active = GetActiveWindow();
     // The next window of this thread below the framed one: the windows that the tests running
     // beside this one open anywhere on the display come between them in the z-order.
     const auto next_own = [](HWND window) {
@@ -132,8 +145,9 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     const platform::rect around{913, 587, 913 + 240, 587 + 160};
     frame.show_around(around, 3);
     ASSERT_NE(frame.handle(), nullptr);
-    EXPECT_TRUE(IsWindowVisible(frame.handle()));
-    EXPECT_EQ(platform::window_rect(frame.handle()), around);
+    ASSERT_TRUE(frame_settles(frame, around)) << "the frame never stood around the window";
+    EXPECT_NE(GetWindowThreadProcessId(frame.handle(), nullptr), GetCurrentThreadId())
+        << "the frame's window belongs to the caller's thread, whose every move then waits for the display";
     const struct {
         const char* where;
         POINT p;
@@ -152,14 +166,21 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
 
     // Moved over the other window and back, as a drag moves it.
     frame.show_around({897, 571, 897 + 300, 571 + 200}, 3);
+    ASSERT_TRUE(frame_settles(frame, platform::rect{897, 571, 897 + 300, 571 + 200}));
     EXPECT_EQ(platform::window_from_point({898, 572}), below.get());
     frame.show_around(around, 3);
+    ASSERT_TRUE(frame_settles(frame, around));
     EXPECT_EQ(platform::window_from_point({914, 588}), child);
 
-    // The focus and the active window are this thread's own; the foreground is the whole display's,
-    // which the tests running beside this one may move: the frame must only never be it.
-    EXPECT_EQ(GetFocus(), focus);
-    EXPECT_EQ(GetActiveWindow(), active);
+    // The frame's window is its thread's own, and never that thread's focus or active window; the
+    // foreground is the whole display's, which the tests running beside this one may move (and with it
+    // this thread's focus, to one of its own windows, as the system activates the next window when
+    // another program's goes): the frame must only never be it.
+    GUITHREADINFO frame_thread{};
+    frame_thread.cbSize = sizeof frame_thread;
+    ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(frame.handle(), nullptr), &frame_thread));
+    EXPECT_NE(frame_thread.hwndFocus, frame.handle()) << "the frame took the focus";
+    EXPECT_NE(frame_thread.hwndActive, frame.handle()) << "the frame was activated";
     EXPECT_NE(GetForegroundWindow(), frame.handle());
     EXPECT_EQ(next_own(framed.get()), next_before) << "the framed window moved in the z-order";
     const LONG_PTR ex_style = GetWindowLongPtrW(frame.handle(), GWL_EXSTYLE);
@@ -170,14 +191,97 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     // the system never takes the frame for a full-screen program.
     const int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
     frame.show_around({-50, -50, cx + 50, cy + 50}, 3);
-    EXPECT_EQ(platform::window_rect(frame.handle()), (platform::rect{0, 0, cx - 1, cy - 1}));
+    EXPECT_TRUE(frame_settles(frame, platform::rect{0, 0, cx - 1, cy - 1}))
+        << "the frame around the whole screen is not a pixel short at its right and bottom";
 
     frame.hide();
-    EXPECT_FALSE(IsWindowVisible(frame.handle()));
+    EXPECT_TRUE(frame_settles(frame, std::nullopt)) << "the frame stayed after it was hidden";
     // An empty rectangle, as a window that has gone gives, hides it too.
     frame.show_around(around, 3);
+    ASSERT_TRUE(frame_settles(frame, around));
     frame.show_around({10, 10, 10, 10}, 3);
-    EXPECT_FALSE(IsWindowVisible(frame.handle()));
+    EXPECT_TRUE(frame_settles(frame, std::nullopt)) << "the frame stayed around an empty rectangle";
+    // Gone with the object, its thread and window both.
+    HWND window = nullptr;
+    {
+        toolkit::ScreenFrame shown_once;
+        shown_once.show_around(around, 3);
+        window = shown_once.handle();
+        EXPECT_TRUE(frame_settles(shown_once, around));
+    }
+    EXPECT_FALSE(IsWindow(window)) << "the frame's window outlived the frame";
+}
+
+// The frame drawn whole after every change of size: what the screen shows one pixel inside each edge,
+// two spots an edge, is the frame's colour after it grows and after it shrinks, and its window's
+// region follows its size. Read back from the display itself, as a user sees it.
+TEST(ScreenFrame, ShowsItsWholeBorderAfterItGrowsAndAfterItShrinks) {
+    const COLORREF red = RGB(230, 30, 30);
+    // A spot of its own, clear of the other tests' windows on this display.
+    const int left = 960, top = 60;
+    toolkit::ScreenFrame frame;
+    const struct {
+        const char* step;
+        int width, height;
+    } steps[] = {{"at first", 100, 100}, {"grown", 300, 200}, {"shrunk", 120, 90}, {"grown again", 260, 240}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        frame.show_around({left, top, left + step.width, top + step.height}, 3);
+        ASSERT_NE(frame.handle(), nullptr);
+        ASSERT_TRUE(frame_settles(frame, platform::rect{left, top, left + step.width, top + step.height}));
+        // The region is the border of this size: its box is the whole window, and a point one pixel
+        // inside the right edge is in it, the middle not.
+        HRGN region = CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(GetWindowRgn(frame.handle(), region), ERROR) << "the frame has no region";
+        RECT box{};
+        GetRgnBox(region, &box);
+        EXPECT_EQ(box.right - box.left, step.width) << "the region was not made again for the new size";
+        EXPECT_EQ(box.bottom - box.top, step.height) << "the region was not made again for the new size";
+        EXPECT_TRUE(PtInRegion(region, step.width - 2, step.height / 2))
+            << "the right edge is not in the region";
+        EXPECT_FALSE(PtInRegion(region, step.width / 2, step.height / 2)) << "the middle is in the region";
+        DeleteObject(region);
+
+        const int right = left + step.width - 2, bottom = top + step.height - 2;
+        const struct {
+            const char* edge;
+            POINT p[2];
+        } edges[] = {
+            {"top", {{left + step.width / 3, top + 1}, {left + 2 * step.width / 3, top + 1}}},
+            {"bottom", {{left + step.width / 3, bottom}, {left + 2 * step.width / 3, bottom}}},
+            {"left", {{left + 1, top + step.height / 3}, {left + 1, top + 2 * step.height / 3}}},
+            {"right", {{right, top + step.height / 3}, {right, top + 2 * step.height / 3}}},
+        };
+        HDC screen = GetDC(nullptr);
+        ASSERT_NE(screen, nullptr);
+        for (const auto& edge : edges)
+            for (const POINT& p : edge.p) {
+                COLORREF seen = CLR_INVALID;
+                // The display shows what was drawn a moment later: polled, with a deadline.
+                support::wait_until(
+                    [&] {
+                        seen = GetPixel(screen, p.x, p.y);
+                        return seen == red;
+                    },
+                    std::chrono::milliseconds(3000));
+                EXPECT_EQ(seen, red) << "the " << edge.edge << " edge at " << p.x << ", " << p.y << " shows "
+                                     << std::hex << seen << " instead of the frame's colour";
+            }
+        ReleaseDC(nullptr, screen);
+    }
+}
+
+// Only plain values live in thread-local storage: a thread that ran the picture steps and showed the
+// question ends, and the program then exits through the runtime's whole exit, with no fault.
+TEST(ThreadEnd, AThreadThatRanThePictureStepsAndAskedEndsAndTheProgramExitsWithCodeZero) {
+    support::ScratchDir scratch(support::ScratchDir::Assets::none);
+    support::ProcessOptions options;
+    options.arguments = {scratch.path().wstring()};
+    options.capture_output = true;
+    support::Process program(support::fixture_path(L"thread_pictures"), std::move(options));
+    const auto code = program.wait(std::chrono::milliseconds(30000));
+    ASSERT_TRUE(code.has_value()) << "the program kept running";
+    EXPECT_EQ(*code, 0u) << "exit code 0x" << std::hex << *code << "; " << program.errors();
 }
 
 TEST(WindowQuery, CursorPositionIsWhereThePointerWasPut) {

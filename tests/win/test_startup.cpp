@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <string>
 #include <vector>
 
+#include "Project/logic/utf8.h"
 #include "tests/win/support/support.h"
 
 namespace {
@@ -111,12 +114,11 @@ void PrintTo(const Broken& b, std::ostream* os) {
 
 class StartUpFailure : public testing::TestWithParam<Broken> {};
 
-TEST_P(StartUpFailure, OneLineOnStandardErrorNamingTheFileNonZeroStatusNoThreadsNoWindow) {
-    const Broken& c = GetParam();
-    support::ScratchDir dir;
-    c.arrange(dir.static_dir());
+// Starts the tool in dir with standard error redirected, expecting it to fail there: it shows no box
+// (which would wait for someone to close it), no main window and no thread line (which comes only after
+// every panel is built and both workers run), and ends with a non-zero status. err: its standard error.
+void fail_to_start(const support::ScratchDir& dir, std::string& err) {
     support::Process tool(support::program_path(), in(dir));
-    // With standard error redirected the line is all: a box would wait for someone to close it.
     HWND box = nullptr;
     ASSERT_TRUE(support::wait_until(
         [&] {
@@ -129,22 +131,24 @@ TEST_P(StartUpFailure, OneLineOnStandardErrorNamingTheFileNonZeroStatusNoThreads
     const auto code = tool.wait(20s);
     ASSERT_TRUE(code.has_value());
     EXPECT_NE(*code, 0u);
-    const std::string err = tool.errors();
-    EXPECT_EQ(count_of(err, "\n"), 1) << err;
-    EXPECT_NE(err.find(c.named_file), std::string::npos) << err;
-    // The thread line comes only after every panel is built and both workers run.
+    err = tool.errors();
     EXPECT_EQ(tool.output().find("当前运行的线程"), std::string::npos) << tool.output();
     EXPECT_EQ(support::find_top_window(L"KestrovaMain", std::nullopt, tool.pid()), nullptr);
 }
 
+TEST_P(StartUpFailure, OneLineOnStandardErrorNamingTheFileNonZeroStatusNoThreadsNoWindow) {
+    const Broken& c = GetParam();
+    support::ScratchDir dir;
+    c.arrange(dir.static_dir());
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(fail_to_start(dir, err));
+    EXPECT_EQ(count_of(err, "\n"), 1) << err;
+    EXPECT_NE(err.find(c.named_file), std::string::npos) << err;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Assets, StartUpFailure,
-    testing::Values(Broken{"NoAssetFolder",
-                           [](const std::filesystem::path& d) {
-                               std::filesystem::remove_all(d.parent_path());
-                           },
-                           "favicon.ico"},
-                    Broken{"IconNotAnIcon",
+    testing::Values(Broken{"IconNotAnIcon",
                            [](const std::filesystem::path& d) {
                                std::ofstream(d / "favicon.ico", std::ios::binary) << "not an icon";
                            },
@@ -153,5 +157,26 @@ INSTANTIATE_TEST_SUITE_P(
                            [](const std::filesystem::path& d) { std::filesystem::remove(d / "favicon.ico"); },
                            "favicon.ico"}),
     [](const testing::TestParamInfo<Broken>& info) { return std::string(info.param.name); });
+
+// Neither the working folder nor the program's own has Project\static: standard error gets the whole
+// message, both folders on lines of their own, and the start ends there, as above.
+TEST(StartUpFailure, WithNoAssetFolderInEitherPlaceStandardErrorNamesBothFolders) {
+    support::ScratchDir dir(support::ScratchDir::Assets::none);
+    std::string err;
+    ASSERT_NO_FATAL_FAILURE(fail_to_start(dir, err));
+    EXPECT_EQ(err.rfind("kestrova: start-up failed: ", 0), 0u) << err;
+    std::filesystem::path beside = std::filesystem::path(support::program_path()).parent_path();
+    for (const std::filesystem::path& folder : {dir.path(), beside}) {
+        std::wstring expected = (folder / L"Project" / L"static").wstring();
+        std::replace(expected.begin(), expected.end(), L'/', L'\\');
+        const std::string line = "\n" + logic::to_utf8(expected);
+        const std::size_t at = err.find(line);
+        const bool own_line = at != std::string::npos && at + line.size() < err.size() &&
+                              (err[at + line.size()] == '\r' || err[at + line.size()] == '\n');
+        EXPECT_TRUE(own_line) << "standard error does not name " << logic::to_utf8(expected)
+                              << " on a line of its own:\n"
+                              << err;
+    }
+}
 
 } // namespace

@@ -5,7 +5,7 @@
 // hotkey watcher goes on with its cycles.
 //
 // Tested with real keys in tests/win/desktop_hotkey.cpp (Capture.*, InputMethod.*, Hotkey.Capturing*,
-// Hotkey.AKeyHeldInTheField*, Hotkey.APressWithinATenthOfASecondOfACapture*,
+// Hotkey.AKeyHeldInTheField*, Hotkey.AKeyPressedWithinATenthOfASecondOfACapture*,
 // Hotkey.ARefusalsSettleLeavesTheWindowAnswering) and tests/win/desktop_keyboard.cpp (HotkeyField.*:
 // Tab and Esc in the field); without keys in tests/win/test_hotkey.cpp
 // (Watcher.CaptureWhileClickingRunsKeepsTheFieldAndSaysWhy, Watcher.ARefusalSettles*).
@@ -46,6 +46,12 @@ struct Capture {
     std::wstring name;
     std::optional<platform::key_release_watch> watch;
     toolkit::Timer timer;
+    // A press in the field while a capture settles: taken when the settle ends, as a wait would
+    // take it, if the field has the focus then.
+    bool keeps_press = false;
+    std::optional<toolkit::KeyPress> kept;
+    GUI* kept_builder = nullptr;
+    toolkit::Entry* kept_field = nullptr;
 };
 
 // Never destroyed: its timer belongs to the GUI thread's dispatcher, which outlives static objects.
@@ -60,13 +66,21 @@ void to_idle(Capture& c) noexcept {
     c.builder = nullptr;
     c.field = nullptr;
     c.step = Capture::Step::idle;
+    c.keeps_press = false;
+    c.kept.reset();
+    c.kept_builder = nullptr;
+    c.kept_field = nullptr;
 }
 
-// The step is done; the field takes keys again once the settle has passed.
-void settle_then_idle(Capture& c) {
+void end_settle() noexcept;
+
+// The step is done; the field takes keys again once the settle has passed. After a capture a press
+// that comes meanwhile is kept for then; after a refusal none is.
+void settle_then_idle(Capture& c, bool keep_press) {
     c.watch.reset();
     c.step = Capture::Step::settling;
-    c.timer.start(settle, [] { to_idle(capture()); });
+    c.keeps_press = keep_press;
+    c.timer.start(settle, &end_settle);
 }
 
 // The panel of a waiting capture is the one in Store still, and its field has the focus still: a user
@@ -84,7 +98,7 @@ void finish(Capture& c) {
     // Away from the field, so that further keys start no capture until the user clicks into it
     // again.
     Store::init_window->focus();
-    settle_then_idle(c);
+    settle_then_idle(c, true);
 }
 
 // Ends the capture when its key has come up; false while it waits.
@@ -134,6 +148,28 @@ bool grows_into_combination(Capture& c, const toolkit::KeyPress& key) {
 
 } // namespace
 
+namespace {
+
+void end_settle() noexcept {
+    Capture& c = capture();
+    const std::optional<toolkit::KeyPress> kept = c.kept;
+    GUI* const builder = c.kept_builder;
+    toolkit::Entry* const field = c.kept_field;
+    to_idle(c);
+    if (!kept || builder == nullptr) return;
+    try {
+        // The panel that took the press is the one in Store still, and its field has the focus: the
+        // press starts its capture now; a release that came with it ends that capture at once.
+        if (Store::init_window != nullptr && Store::background_click_entry_var_hotkey == field &&
+            field != nullptr && field->has_focus())
+            get_key_value(*builder, *kept);
+    } catch (const std::exception&) {
+        platform::debug_failure(L"get_key_value (a press kept through a settle)");
+    }
+}
+
+} // namespace
+
 void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
     // A key-press handler runs inside the field's window procedure: nothing may leave it.
     Capture& c = capture();
@@ -145,13 +181,19 @@ void get_key_value(GUI& builder, const toolkit::KeyPress& key) {
             return;
         }
         if (grows_into_combination(c, key)) return;
-        // Presses while a capture waits for its key (repeats of it, other keys) or settles change
-        // nothing.
+        // The first press while a capture settles waits for its end; other presses while a capture
+        // waits for its key (repeats of it, other keys) or settles change nothing.
+        if (c.step == Capture::Step::settling && c.keeps_press && !c.kept) {
+            c.kept_field = builder.entry_value.at(L"entry_var_hotkey");
+            c.kept = key;
+            c.kept_builder = &builder;
+            return;
+        }
         if (c.step != Capture::Step::idle) return;
         if (Store::flag.load()) {
             // The hotkey cannot change while it may be needed to stop the run.
             platform::write_stdout_line(L"脚本启动中……");
-            settle_then_idle(c);
+            settle_then_idle(c, false);
             return;
         }
         // The key's name as the hook gives it, so that its releases match the hotkey once it is in

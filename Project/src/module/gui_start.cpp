@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Project/logic/value_text.h"
@@ -11,7 +12,9 @@
 #include "Project/method/click_type.h"
 #include "Project/method/hotkey.h"
 #include "Project/platform/console.h"
+#include "Project/platform/full_path.h"
 #include "Project/platform/process_threads.h"
+#include "Project/platform/working_folder.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/background_click_group.h"
 #include "Project/src/module/control_group.h"
@@ -103,7 +106,23 @@ void run_main_window(toolkit::MainWindow& window) {
     toolkit::run_event_loop();
 }
 
+asset_folder_missing::asset_folder_missing(std::wstring working, std::wstring beside)
+    : std::runtime_error("Project\\static is in neither the working folder nor the program's folder"),
+      in_working_folder(std::move(working)), beside_executable(std::move(beside)) {}
+
+void find_asset_folder() {
+    const std::wstring here = platform::full_path(asset_folder);
+    if (platform::folder_exists(here)) return;
+    // Started from a shortcut or a console whose working folder is elsewhere: the pictures unpacked
+    // beside the program are the ones it ships with. Every path the program uses stays relative.
+    const std::wstring own = platform::executable_folder();
+    const std::wstring beside = platform::full_path(own + L"\\Project\\static");
+    if (!platform::folder_exists(beside)) throw asset_folder_missing(here, beside);
+    platform::set_working_folder(own);
+}
+
 void gui_start() {
+    find_asset_folder();
     // The window and its builder live until the process ends; the workers refer to their widgets.
     // They are kept before the window is dressed, so a failure there leaves nothing half torn down.
     static main_window main;

@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <span>
+#include <stdexcept>
 #include <string>
 
 #include "Project/gui/gui.h"
@@ -22,6 +23,17 @@ struct main_window {
 // The folder of the pictures, relative to the working directory, and the window's icon in it.
 inline constexpr const wchar_t* asset_folder = L"./Project/static";
 inline constexpr const wchar_t* main_window_icon = L"./Project/static/favicon.ico";
+
+// Neither the working folder nor the executable's folder has Project\static: both full paths.
+struct asset_folder_missing : std::runtime_error {
+    asset_folder_missing(std::wstring in_working_folder, std::wstring beside_executable);
+    std::wstring in_working_folder, beside_executable;
+};
+
+// Makes asset_folder name the pictures' folder: the working folder's when it has one; otherwise the
+// one beside the executable, whose folder then becomes the working folder. Throws
+// asset_folder_missing when neither exists.
+void find_asset_folder();
 
 // Makes the main window and its builder, which copies Store::screen_scale_rate now, and publishes
 // them in Store::init_window and Store::root.

@@ -42,6 +42,7 @@ void write_square_copy(const std::wstring& from, const std::wstring& to, int sid
 // The user sees at once which of several nested windows the fields describe. The frame is no step of
 // the picker: whatever becomes of it, the run goes on, and without a rectangle it is hidden.
 void frame_shown_window(HWND handle) noexcept {
+    if (!picker_shows_frame) return;
     try {
         if (!pointer_frame) pointer_frame = std::make_unique<toolkit::ScreenFrame>();
         const int thickness = std::max(2, static_cast<int>(3 * Store::screen_scale_rate));

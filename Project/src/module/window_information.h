@@ -17,6 +17,9 @@ inline toolkit::Canvas*& finder_canvas = panels.finder_canvas; // where a drag s
 inline toolkit::Canvas*& icon_canvas = panels.icon_canvas;     // shows image_file2
 // Around the window under the pointer while the finder is held; none at other times.
 inline std::unique_ptr<toolkit::ScreenFrame>& pointer_frame = panels.pointer_frame;
+// Whether a picker run shows that frame: always in the program; a benchmark turns it off to weigh what
+// the frame costs a run.
+inline bool picker_shows_frame = true;
 
 void window_information_module();
 // One run of the window picker, for one pointer motion of a drag from the finder.
