@@ -145,9 +145,13 @@ void ScreenFrame::Mover::run() noexcept {
     try {
         // Layered and transparent: the system's hit testing passes through it, for every program's
         // pointer and for WindowFromPoint alike; a tool window, so that it shows on no task bar.
-        own.reset(CreateWindowExW(
-            WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST | WS_EX_NOACTIVATE,
-            frame_class, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, detail::instance(), nullptr));
+        // Disabled as well: a system that activates the next window when another program's closes (Wine
+        // does, passing over WS_EX_NOACTIVATE) must not make the frame the foreground, and
+        // WindowFromPoint passes over a disabled window too.
+        own.reset(CreateWindowExW(WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_TOPMOST |
+                                      WS_EX_NOACTIVATE,
+                                  frame_class, L"", WS_POPUP | WS_DISABLED, 0, 0, 1, 1, nullptr, nullptr,
+                                  detail::instance(), nullptr));
         if (!own || !SetLayeredWindowAttributes(own.get(), 0, 255, LWA_ALPHA)) {
             made_error = GetLastError();
             own.reset();

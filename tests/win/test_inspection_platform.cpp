@@ -212,6 +212,30 @@ TEST(ScreenFrame, IsNeverTheWindowAtAPointAndMovesNoOtherWindow) {
     EXPECT_FALSE(IsWindow(window)) << "the frame's window outlived the frame";
 }
 
+// The frame is never made the foreground by the system: when the foreground window closes, the system
+// activates another window, and it must pass over the frame, which stands just below it.
+TEST(ScreenFrame, IsNotActivatedWhenTheForegroundWindowAboveItCloses) {
+    toolkit::ScreenFrame frame;
+    const platform::rect around{700, 300, 700 + 120, 300 + 90};
+    frame.show_around(around, 3);
+    ASSERT_TRUE(frame_settles(frame, around)) << "the frame never stood around the window";
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        // Topmost and made after the frame: above it, so that the frame is the next window below.
+        auto closing = make_window(L"closing", 740, 320, 60, 40);
+        ASSERT_TRUE(support::bring_to_front(closing.get()));
+        closing.reset();
+        // The system's choice of the next window comes as the window goes; looked at for a moment.
+        const bool activated = support::wait_until([&] { return GetForegroundWindow() == frame.handle(); },
+                                                   std::chrono::milliseconds(300));
+        EXPECT_FALSE(activated) << "the frame became the foreground when the window above it closed";
+        GUITHREADINFO frame_thread{};
+        frame_thread.cbSize = sizeof frame_thread;
+        ASSERT_TRUE(GetGUIThreadInfo(GetWindowThreadProcessId(frame.handle(), nullptr), &frame_thread));
+        EXPECT_NE(frame_thread.hwndActive, frame.handle()) << "the frame was activated";
+    }
+}
+
 // The frame drawn whole after every change of size: what the screen shows one pixel inside each edge,
 // two spots an edge, is the frame's colour after it grows and after it shrinks, and its window's
 // region follows its size. Read back from the display itself, as a user sees it.
