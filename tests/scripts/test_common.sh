@@ -230,11 +230,11 @@ in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix faile
 [ "$(cat "$to/.kestrova-prefix" 2>/dev/null)" = 'set-up 1' ] || fail "the copy lacks the prefix's marker"
 # The copy is the copy's own where Wine writes as it runs: its registry, written in place, leaves the
 # first prefix's as it was; so do the users' folders. Wine's DLLs are the first prefix's own files.
-mkdir -p "$from/drive_c/users/root"
-echo profile >"$from/drive_c/users/root/settings.ini"
+mkdir -p "$from/drive_c/users/tester"
+echo profile >"$from/drive_c/users/tester/settings.ini"
 echo timestamp >"$from/.update-timestamp"
 rm -rf "$to" && in_common kestrova_copy_prefix "$from" "$to" || fail "kestrova_copy_prefix failed (copy with a profile)"
-for written in system.reg user.reg .update-timestamp drive_c/users/root/settings.ini; do
+for written in system.reg user.reg .update-timestamp drive_c/users/tester/settings.ini; do
     before=$(cat "$from/$written")
     echo 'written by the desktop' >>"$to/$written"
     [ "$(cat "$from/$written")" = "$before" ] ||
@@ -275,6 +275,8 @@ cat >"$work/desktop-tests/CMakeLists.txt" <<'PROJECT'
 cmake_minimum_required(VERSION 3.16)
 project(desktop_slots NONE)
 enable_testing()
+# The file CTest reads for the desktops, as the program's own build names it.
+set(CTEST_RESOURCE_SPEC_FILE ${DESKTOPS_JSON})
 foreach(n RANGE 1 6)
   add_test(NAME hold-${n} COMMAND sh -c [=[
     d=${CTEST_RESOURCE_GROUP_0_DESKTOP#id:}
@@ -288,8 +290,9 @@ foreach(n RANGE 1 6)
 endforeach()
 PROJECT
 in_common kestrova_desktops_json 1 2 >"$work/desktops.json"
-if cmake -S "$work/desktop-tests" -B "$work/desktop-tests/build" -DHELD="$held" >/dev/null &&
-    ctest --test-dir "$work/desktop-tests/build" -j 6 --resource-spec-file "$work/desktops.json" >"$work/ctest.out" 2>&1; then
+if cmake -S "$work/desktop-tests" -B "$work/desktop-tests/build" -DHELD="$held" \
+    -DDESKTOPS_JSON="$work/desktops.json" >/dev/null &&
+    ctest --test-dir "$work/desktop-tests/build" -j 6 >"$work/ctest.out" 2>&1; then
     [ ! -s "$held/overlaps" ] ||
         fail "two desktop tests ran at once on desktop $(sort -u "$held/overlaps" | tr '\n' ' ')($(cat "$work/desktops.json"))"
     [ "$(wc -l <"$held/ran")" = 6 ] && ! grep -qvx '[12]' "$held/ran" || fail "the desktop tests ran on '$(tr '\n' ' ' <"$held/ran")', not on desktops 1 and 2"
