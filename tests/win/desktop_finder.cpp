@@ -98,14 +98,7 @@ struct SentToFinder {
 class FinderAsTarget : public testing::Test {
   protected:
     void SetUp() override {
-        program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click,
-                                                                   module::panel::position,
-                                                                   module::panel::window_information});
-        support::start_click_worker_once();
-        module::set_start_click_type();
-        ASSERT_TRUE(support::show_in_front(program_->window()));
-        ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms))
-            << "the finder was not shown";
+        ASSERT_TRUE(support::open_with_finder(program_)) << "the tool's window or its finder was not shown";
         SentToFinder::watch(finder());
     }
     void TearDown() override {

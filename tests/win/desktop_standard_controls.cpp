@@ -166,13 +166,7 @@ HWND finder() {
 class ControlsAsTargets : public testing::Test {
   protected:
     void SetUp() override {
-        program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click,
-                                                                   module::panel::position,
-                                                                   module::panel::window_information});
-        support::start_click_worker_once();
-        module::set_start_click_type();
-        ASSERT_TRUE(support::show_in_front(program_->window()));
-        ASSERT_TRUE(support::wait_until([] { return IsWindowVisible(finder()) != FALSE; }, 5000ms));
+        ASSERT_TRUE(support::open_with_finder(program_)) << "the tool's window or its finder was not shown";
         controls_.emplace();
     }
     void TearDown() override {

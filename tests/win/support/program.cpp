@@ -3,9 +3,11 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <mutex>
 
 #include "Project/src/globals/store.h"
+#include "Project/src/module/window_information.h"
 #include "Project/src/module/program_state.h"
 #include "tests/win/support/support.h"
 
@@ -57,6 +59,17 @@ void Program::tear_down() noexcept {
     reset_program(Store::screen_scale_rate);
     main_.builder.reset();
     main_.window.reset();
+}
+
+bool open_with_finder(std::optional<Program>& program) {
+    program.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click,
+                                                              module::panel::position,
+                                                              module::panel::window_information});
+    start_click_worker_once();
+    module::set_start_click_type();
+    if (!show_in_front(program->window())) return false;
+    return wait_until([] { return IsWindowVisible(module::finder_canvas->handle()) != FALSE; },
+                      std::chrono::milliseconds(5000));
 }
 
 } // namespace support

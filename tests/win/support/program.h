@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 #include "Project/platform/process_info.h"
@@ -48,6 +49,11 @@ void start_click_worker_once();
 // The program's window shown, on top and in front, as a user has it while clicking; false when the
 // system kept another window in front for seconds.
 [[nodiscard]] bool show_in_front(toolkit::MainWindow& window);
+
+// The tool as a user has it to drag the finder: the background-click, coordinates and window-information
+// panels made in program, the click worker started, the click type start-up sets, and the window shown in
+// front with the finder visible; false when the window or the finder did not show within seconds.
+[[nodiscard]] bool open_with_finder(std::optional<Program>& program);
 
 // The icon shipped beside the program, from the source copy: for tests without a ScratchDir.
 std::wstring shipped_icon();
