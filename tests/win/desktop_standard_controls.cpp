@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <initializer_list>
 #include <map>
@@ -18,7 +17,6 @@
 #include <ostream>
 #include <sstream>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -318,41 +316,6 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"CheckBox", StandardControl::check_box, L"1", {{command, BN_CLICKED}}}),
     [](const testing::TestParamInfo<ControlCase>& info) { return info.param.name; });
 
-// Moves the real pointer to and fro across a rectangle in small steps every few milliseconds, on a thread
-// of its own, for as long as it lives: a user's mouse over the control while it is clicked.
-class MovingPointer {
-  public:
-    explicit MovingPointer(RECT area) : thread_([this, area] { run(area); }) {}
-    ~MovingPointer() {
-        stop_ = true;
-        thread_.join();
-    }
-    MovingPointer(const MovingPointer&) = delete;
-    MovingPointer& operator=(const MovingPointer&) = delete;
-
-  private:
-    void run(RECT area) {
-        const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
-        const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
-        int x = area.left + 4, y = (area.top + area.bottom) / 2, dx = 3, dy = 2;
-        while (!stop_) {
-            INPUT input{};
-            input.type = INPUT_MOUSE;
-            input.mi.dx = static_cast<LONG>((x - left) * 65535LL / (width - 1));
-            input.mi.dy = static_cast<LONG>((y - top) * 65535LL / (height - 1));
-            input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-            SendInput(1, &input, sizeof input);
-            if (x + dx <= area.left + 2 || x + dx >= area.right - 2) dx = -dx;
-            if (y + dy <= area.top + 2 || y + dy >= area.bottom - 2) dy = -dy;
-            x += dx;
-            y += dy;
-            Sleep(3);
-        }
-    }
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
-
 struct MovingCase {
     const char* name;
     StandardControl control;
@@ -377,7 +340,7 @@ TEST_P(WhileThePointerMoves, AControlThatWaitsForTheButtonBeginsNoDrag) {
     SetWindowTextW(Store::background_click_entry_var_time->handle(), L"0.03");
     constexpr std::size_t pairs = 50;
     {
-        MovingPointer mouse(support::screen_rect(control));
+        support::MovingPointer mouse(support::screen_rect(control));
         method::cycle_click();
         ASSERT_TRUE(Store::flag.load());
         EXPECT_TRUE(support::wait_until(

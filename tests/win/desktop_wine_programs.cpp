@@ -1,14 +1,18 @@
 // Wine's own programs as click targets: regedit's value list clicked with the right button opens its
 // context menu once per pair, and its key tree clicked with the left button selects the key the click
-// falls on. Under Wine only: these are Wine's own programs, with the system's list and tree views.
+// falls on; winecfg's application list clicked with the right button while the real pointer moves over
+// it begins no right-drag, as a probe in winecfg's thread counts. Under Wine only: these are Wine's own
+// programs, with the system's list and tree views.
 #include <windows.h>
 #include <commctrl.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 #include <mutex>
 #include <optional>
@@ -17,9 +21,11 @@
 
 #include "Project/method/click_engine.h"
 #include "Project/method/click_type.h"
+#include "Project/platform/handles.h"
 #include "Project/src/globals/store.h"
 #include "Project/src/module/gui_start.h"
 #include "Project/src/module/panels.h"
+#include "tests/win/support/message_probe.h"
 #include "tests/win/support/program.h"
 #include "tests/win/support/support.h"
 
@@ -48,35 +54,40 @@ HWND open_menu(DWORD pid) {
     return search.found;
 }
 
-class Regedit : public testing::Test {
+// One of Wine's own programs, started from the system's folders, with the tool's panels and worker.
+class WineProgram : public testing::Test {
   protected:
     void SetUp() override {
-        if (!support::running_under_wine()) GTEST_SKIP() << "Wine's own regedit";
+        if (!support::running_under_wine()) GTEST_SKIP() << "Wine's own programs";
         program_.emplace(1.0, std::initializer_list<module::panel>{module::panel::background_click});
         support::start_click_worker_once();
         method::clear_cycle_click();
-        wchar_t folder[MAX_PATH] = {};
-        ASSERT_NE(GetWindowsDirectoryW(folder, MAX_PATH), 0u);
-        regedit_.emplace(std::wstring(folder) + L"\\regedit.exe");
-        ASSERT_TRUE(support::wait_until(
-            [&] {
-                main_ = support::find_top_window(L"RegEdit_RegEdit", std::nullopt, regedit_->pid());
-                return main_ != nullptr && IsWindowVisible(main_) &&
-                       (list_ = support::find_child(main_, L"SysListView32")) != nullptr &&
-                       (tree_ = support::find_child(main_, L"SysTreeView32")) != nullptr;
-            },
-            10s))
-            << "regedit showed no window with a list and a tree";
     }
     void TearDown() override {
         method::clear_cycle_click();
         Store::hwnd = nullptr;
         support::wait_until([] { return false; }, 500ms);
-        if (regedit_) {
-            if (HWND menu = open_menu(regedit_->pid())) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
-            regedit_->terminate();
+        if (started_) {
+            closing();
+            started_->terminate();
         }
         program_.reset();
+    }
+    // What the program shows that must be closed before it ends, once the last pair is answered.
+    virtual void closing() {}
+    // Starts name.exe from the Windows folder, or from the system folder where it is not there.
+    void start(const wchar_t* name) {
+        wchar_t windows[MAX_PATH] = {}, system[MAX_PATH] = {};
+        ASSERT_NE(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+        ASSERT_NE(GetSystemDirectoryW(system, MAX_PATH), 0u);
+        for (const wchar_t* folder : {windows, system}) {
+            const std::wstring path = std::wstring(folder) + L"\\" + name + L".exe";
+            if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                started_.emplace(path);
+                return;
+            }
+        }
+        FAIL() << "no " << std::string(name, name + std::wcslen(name)) << ".exe in the system's folders";
     }
     void click(HWND window, const wchar_t* click_type, const wchar_t* interval) {
         Store::hwnd = window;
@@ -88,7 +99,31 @@ class Regedit : public testing::Test {
 
     support::ScratchDir scratch_;
     std::optional<support::Program> program_;
-    std::optional<support::Process> regedit_;
+    std::optional<support::Process> started_;
+};
+
+class Regedit : public WineProgram {
+  protected:
+    void SetUp() override {
+        WineProgram::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(start(L"regedit"));
+        regedit_ = &*started_;
+        ASSERT_TRUE(support::wait_until(
+            [&] {
+                main_ = support::find_top_window(L"RegEdit_RegEdit", std::nullopt, regedit_->pid());
+                return main_ != nullptr && IsWindowVisible(main_) &&
+                       (list_ = support::find_child(main_, L"SysListView32")) != nullptr &&
+                       (tree_ = support::find_child(main_, L"SysTreeView32")) != nullptr;
+            },
+            10s))
+            << "regedit showed no window with a list and a tree";
+    }
+    void closing() override {
+        if (HWND menu = open_menu(regedit_->pid())) PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+    }
+
+    support::Process* regedit_ = nullptr;
     HWND main_ = nullptr, list_ = nullptr, tree_ = nullptr;
 };
 
@@ -170,6 +205,88 @@ TEST_F(Regedit, TheKeyTreeClickedAtThePickedPointSelectsTheKeyThereAndStopsAfter
                 at.x, at.y,
                 static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
     method::click_position_value(L"1");
+}
+
+// winecfg with message_probe.dll in its window's thread, counting what its windows are sent.
+class Winecfg : public WineProgram {
+  protected:
+    void SetUp() override {
+        WineProgram::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_NO_FATAL_FAILURE(start(L"winecfg"));
+        // A property sheet whose first page, "Applications", holds the list of programs.
+        ASSERT_TRUE(support::wait_until(
+            [&] {
+                main_ = support::find_top_window(L"#32770", std::nullopt, started_->pid());
+                return main_ != nullptr && IsWindowVisible(main_) &&
+                       (list_ = support::find_child(main_, L"SysListView32")) != nullptr &&
+                       IsWindowVisible(list_);
+            },
+            10s))
+            << "winecfg showed no window with its application list";
+        // Above the tool's window, where the pointer moves.
+        SetWindowPos(main_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+        memory_.reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                         sizeof(probe::Counts), probe::memory_name(started_->pid()).c_str()));
+        ASSERT_NE(memory_.get(), nullptr);
+        counts_ = static_cast<probe::Counts*>(
+            MapViewOfFile(memory_.get(), FILE_MAP_WRITE, 0, 0, sizeof(probe::Counts)));
+        ASSERT_NE(counts_, nullptr);
+        counts_->watched = reinterpret_cast<std::int64_t>(list_);
+        std::wstring dll = support::fixture_path(L"message_probe");
+        dll.replace(dll.size() - 4, 4, L".dll");
+        probe_ = LoadLibraryW(dll.c_str());
+        ASSERT_NE(probe_, nullptr) << "message_probe.dll did not load";
+        const auto proc =
+            reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(GetProcAddress(probe_, "probe_call_window")));
+        ASSERT_NE(proc, nullptr);
+        hook_.reset(
+            SetWindowsHookExW(WH_CALLWNDPROC, proc, probe_, GetWindowThreadProcessId(list_, nullptr)));
+        ASSERT_NE(hook_.get(), nullptr) << "error " << GetLastError();
+        // The system loads the probe there with the first message the thread is sent after the hook.
+        ASSERT_TRUE(support::wait_until(
+            [&] {
+                DWORD_PTR ignored = 0;
+                SendMessageTimeoutW(list_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored);
+                return counts_->alive != 0;
+            },
+            10s))
+            << "the probe did not start in winecfg";
+    }
+    void TearDown() override {
+        WineProgram::TearDown();
+        hook_.reset();
+        if (counts_ != nullptr) UnmapViewOfFile(counts_);
+        if (probe_ != nullptr) FreeLibrary(probe_);
+    }
+
+    HWND main_ = nullptr, list_ = nullptr;
+    platform::unique_kernel_handle memory_;
+    probe::Counts* counts_ = nullptr;
+    HMODULE probe_ = nullptr;
+    platform::unique_hook hook_;
+};
+
+// The list waits for the button inside a right press, holding the mouse; a move of the real mouse out
+// of a small rectangle before the release reaches it begins a right-drag, LVN_BEGINRDRAG to winecfg.
+TEST_F(Winecfg, TheApplicationListClickedWithTheRightButtonWhileThePointerMovesBeginsNoRightDrag) {
+    constexpr LONG pairs = 50;
+    {
+        support::MovingPointer mouse(support::screen_rect(list_));
+        click(list_, L"2", L"0.05");
+        EXPECT_TRUE(support::wait_until([&] { return counts_->right_presses >= pairs; }, 30s));
+        method::clear_cycle_click();
+    }
+    support::wait_until([] { return false; }, 300ms);
+    const LONG presses = counts_->right_presses, drags = counts_->right_drags;
+    std::printf(
+        "winecfg's application list, right button at 0.05 s, the pointer moving over it: %ld presses, "
+        "%ld right-drags, %ld drags\n",
+        static_cast<long>(presses), static_cast<long>(drags), static_cast<long>(counts_->left_drags));
+    ASSERT_GE(presses, pairs) << "the worker's clicks stopped";
+    EXPECT_EQ(drags, 0) << "a right-drag (LVN_BEGINRDRAG) began in " << drags << " of " << presses
+                        << " pairs";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -255,6 +256,20 @@ void click(POINT point, Button button = Button::left, const ClickLog* under = nu
 // Presses at from, moves to to in steps equal moves (each as move_pointer), releases there.
 void drag(POINT from, POINT to, int steps = 10, Button button = Button::left,
           const ClickLog* under = nullptr);
+// Moves the real pointer to and fro across a rectangle in small steps every few milliseconds, on a thread
+// of its own, for as long as it lives: a user's mouse over a control while it is clicked.
+class MovingPointer {
+  public:
+    explicit MovingPointer(RECT area);
+    ~MovingPointer();
+    MovingPointer(const MovingPointer&) = delete;
+    MovingPointer& operator=(const MovingPointer&) = delete;
+
+  private:
+    void run(RECT area) const;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 // Keys carry both the virtual-key code and the scan code (MapVirtualKeyW), and the extended flag
 // for the extended keys (arrows, Insert/Delete/Home/End/Page keys, right Ctrl/Alt, ...).
 void key_down(WORD vk);

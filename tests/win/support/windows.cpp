@@ -332,6 +332,32 @@ RECT rect_from_control(HWND control, DWORD pid, UINT message, WPARAM wparam, REC
     return r;
 }
 
+MovingPointer::MovingPointer(RECT area) : thread_([this, area] { run(area); }) {}
+
+MovingPointer::~MovingPointer() {
+    stop_ = true;
+    thread_.join();
+}
+
+void MovingPointer::run(RECT area) const {
+    const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    const int width = GetSystemMetrics(SM_CXVIRTUALSCREEN), height = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+    int x = area.left + 4, y = (area.top + area.bottom) / 2, dx = 3, dy = 2;
+    while (!stop_) {
+        INPUT input{};
+        input.type = INPUT_MOUSE;
+        input.mi.dx = static_cast<LONG>((x - left) * 65535LL / (width - 1));
+        input.mi.dy = static_cast<LONG>((y - top) * 65535LL / (height - 1));
+        input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+        SendInput(1, &input, sizeof input);
+        if (x + dx <= area.left + 2 || x + dx >= area.right - 2) dx = -dx;
+        if (y + dy <= area.top + 2 || y + dy >= area.bottom - 2) dy = -dy;
+        x += dx;
+        y += dy;
+        Sleep(3);
+    }
+}
+
 void key_down(WORD vk) {
     send({key_input(vk, true)});
 }
